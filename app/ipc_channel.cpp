@@ -1,0 +1,27 @@
+#include "app/ipc_channel.h"
+
+#include <wx/app.h>
+#include <wx/window.h>
+
+#include "app/runtime_dir.h"
+
+wxDEFINE_EVENT(EVT_IPC_OPEN, wxCommandEvent);
+
+bool NIpcServerConnection::OnExec(const wxString& topic, const wxString& data) {
+    if (topic != "open") return false;
+    wxCommandEvent event(EVT_IPC_OPEN, 0);
+    event.SetString(data);
+    event.SetId(wxID_OPEN);
+    if (wxTheApp && wxTheApp->GetTopWindow()) wxPostEvent(wxTheApp->GetTopWindow(), event);
+    return true;
+}
+
+wxConnectionBase* NIpcServer::OnAcceptConnection(const wxString& /*topic*/) {
+    return new NIpcServerConnection;
+}
+
+wxString ServiceSocketPath(const wxString& service) {
+    const wxString dir = PrivateRuntimeDir();
+    if (dir.empty()) return wxString();
+    return dir + "/" + service;
+}

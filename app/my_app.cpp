@@ -1,0 +1,147 @@
+#include "app/my_app.h"
+
+#include <csignal>
+#include <wx/config.h>
+#include <wx/filesys.h>
+#include <wx/fileconf.h>
+#include <wx/fs_arc.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "app/app_bitmap.h"
+#include "app/app_names.h"
+#include "app/config_paths.h"
+#include "app/prefs.h"
+#include "dimmer/my_frame.h"
+#include "ui/help.h"
+#include "ui/language.h"
+#include "update/update_check.h"
+
+namespace {
+
+// A desktop ends a session by signalling its programs (or closing the display). The toolkit
+// runs this from its event loop, not from the signal itself.
+void OnSessionEndSignal(int /*signal*/) {
+    wxCloseEvent event(wxEVT_END_SESSION);
+    wxGetApp().OnLogOff(event);
+}
+
+} // namespace
+
+bool MyApp::Initialize(int& argc, wxChar** argv) {
+    // GTK would load a software OpenGL stack when it opens the display, which this program never
+    // uses: some 50 MiB of memory and a tenth of a second of start-up. The setting is dropped
+    // once GTK has read it, so programs started from here do not inherit it.
+    const bool setHere = !wxGetenv("GDK_GL");
+    if (setHere) wxSetEnv("GDK_GL", "disable");
+    const bool ok = wxApp::Initialize(argc, argv);
+    if (setHere) wxUnsetEnv("GDK_GL");
+    return ok;
+}
+
+bool MyApp::OnInit() {
+    // The single-instance identity: the name this program was started by, and the user.
+    const wxString host = "localhost";
+    const wxString service = GetAppName() + "-" + wxGetUserId();
+    const wxString topic = "running";
+
+    Bind(wxEVT_END_SESSION, &MyApp::OnLogOff, this);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(signal, OnSessionEndSignal);
+
+    InitAppInfo();
+
+    if (IsAnotherInstanceRunning(host, service, topic)) {
+        SetupLanguage(kLangSystem);
+        wxMessageBox(wxGetTranslation("Quietlight is already running.\nMaybe it's icon is hidden?"),
+                     wxGetTranslation("Information"), wxOK | wxICON_INFORMATION, nullptr, -1, -1);
+        return false;
+    }
+
+    const wxString socketPath = ServiceSocketPath(service);
+    if (!socketPath.empty()) m_ipcServer.Create(socketPath);
+
+    wxImage::AddHandler(new wxICOHandler);
+    wxImage::AddHandler(new wxPNGHandler);
+
+    InitConfig();
+
+    appBitmap = new wxBitmap(GetAppBitmap());
+    if (auto_update && CheckForUpdate(1) == 1) return false;
+
+    auto* frame = new MyFrame;
+    SetTopWindow(frame);
+    return true;
+}
+
+int MyApp::OnExit() {
+    ReleaseConfig();
+    return 1;
+}
+
+void MyApp::OnLogOff(wxCloseEvent& /*event*/) {
+    ReleaseConfig();
+    // Closing the frame ends the loop in the ordinary way; the wake-up makes the loop notice
+    // at once rather than at the next event.
+    if (wxWindow* top = GetTopWindow()) top->Close(true);
+    ExitMainLoop();
+    wxWakeUpIdle();
+}
+
+bool MyApp::InitAppInfo() {
+    SetAppName(kAppName);
+    SetAppDisplayName(kAppName);
+    SetVendorName(kVendorName);
+    SetVendorDisplayName(kVendorName);
+    InitPaths(kAppName, kVendorName);
+    helpBookReady = true;
+    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    return true;
+}
+
+bool MyApp::InitConfig() {
+    wxFileConfig* config;
+    {
+        // Complaints about a damaged file (duplicated keys, a cut line) would otherwise pop up at
+        // every start; what cannot be read keeps its default.
+        wxLogNull quiet;
+        config = new wxFileConfig(kAppName, kVendorName, localConfigFile, globalConfigFile,
+                                  wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE, wxConvAuto());
+    }
+    wxConfigBase::Set(config);
+    LoadPrefs();
+    SetupLanguage(lang_affichage);
+    return true;
+}
+
+bool MyApp::ReleaseConfig() {
+    SavePrefs();
+    delete wxConfigBase::Set(nullptr);
+    return true;
+}
+
+bool MyApp::IsAnotherInstanceRunning(const wxString& host, const wxString& service,
+                                     const wxString& topic) {
+    const wxString socketPath = ServiceSocketPath(service);
+    if (socketPath.empty()) return false;
+
+    bool running = false;
+    auto* client = new NIpcClient;
+    wxConnectionBase* connection;
+    {
+        wxLogNull quiet;
+        connection = client->MakeConnection(host, socketPath, topic);
+    }
+    if (connection) {
+        running = true;
+        connection->Disconnect();
+        delete connection;
+    }
+    delete client;
+
+    // A second start racing this one, or an instance whose socket was taken away, holds the
+    // lock without answering yet: it runs all the same.
+    if (!running && !m_instanceLock.TryAcquire(socketPath + ".lock")) running = true;
+    return running;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The application object: start-up in a fixed order, shutdown, and the end of the session.
+
+#include <wx/app.h>
+
+#include "app/instance_lock.h"
+#include "app/ipc_channel.h"
+
+class MyApp : public wxApp {
+public:
+    bool Initialize(int& argc, wxChar** argv) override;
+    bool OnInit() override;
+    int OnExit() override;
+
+    // The session is ending: saves the preferences, writes the per-user file and leaves.
+    void OnLogOff(wxCloseEvent& event);
+
+    bool InitAppInfo();
+    bool InitConfig();
+    bool ReleaseConfig();
+    // True when an instance of the same user and executable name already runs (or is starting).
+    bool IsAnotherInstanceRunning(const wxString& host, const wxString& service,
+                                  const wxString& topic);
+
+private:
+    NIpcServer m_ipcServer;
+    // Held from a probe that found nobody until the process ends.
+    InstanceLock m_instanceLock;
+};
+
+wxDECLARE_APP(MyApp);

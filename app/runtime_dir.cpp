@@ -1,0 +1,24 @@
+#include "app/runtime_dir.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+bool IsPrivateFolder(const wxString& path, unsigned uid) {
+    struct stat st;
+    if (lstat(path.fn_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & 077) == 0;
+}
+
+wxString PrivateRuntimeDir() {
+    const unsigned uid = getuid();
+    wxString xdg;
+    if (wxGetEnv("XDG_RUNTIME_DIR", &xdg) && xdg.StartsWith("/") && IsPrivateFolder(xdg, uid))
+        return xdg;
+
+    const wxString fallback = wxFileName::GetTempDir() + wxString::Format("/quietlight-%u", uid);
+    if (mkdir(fallback.fn_str(), 0700) != 0 && errno != EEXIST) return wxString();
+    return IsPrivateFolder(fallback, uid) ? fallback : wxString();
+}

@@ -1,0 +1,22 @@
+#pragma once
+// What the idle watch asks of the desktop. The desktop implementation talks to the X server and
+// D-Bus; tests replace it with made-up times.
+
+#include <cstdint>
+#include <memory>
+
+class DimPlatform {
+public:
+    virtual ~DimPlatform() = default;
+    // A monotonic millisecond clock as an unsigned 32-bit value: it wraps to 0 after
+    // 4294967295, and every difference of two readings is taken modulo 2^32.
+    virtual std::uint32_t GetTickCount() = 0;
+    // Milliseconds since the user's last keyboard or mouse input.
+    virtual std::uint32_t GetIdleTime() = 0;
+    // False while some program holds the display on (a video player, a presentation).
+    virtual bool CanDimDisplay() = 0;
+};
+
+// The platform of the running desktop: X11 screen-saver idle time (GNOME's idle monitor where
+// there is no X server), and the inhibitors that GNOME, KDE and logind report.
+std::unique_ptr<DimPlatform> MakeDesktopDimPlatform();

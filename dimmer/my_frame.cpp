@@ -1,0 +1,96 @@
+#include "dimmer/my_frame.h"
+
+#include <wx/bmpbndl.h>
+#include <wx/cursor.h>
+
+#include "app/app_names.h"
+#include "app/prefs.h"
+#include "dimmer/dim_decision.h"
+#include "dimmer/tray_bitmap.h"
+#include "ui/about.h"
+
+namespace {
+
+// How long after "Dim Now" input still counts as part of the command: the release of the key
+// or button that chose it arrives some 50 ms after the handler ran.
+constexpr std::uint32_t kDimNowInputGraceMs = 400;
+
+} // namespace
+
+void CorrectDimPreferences(int& delaySeconds, int& opacity) {
+    if (delaySeconds < 10 || delaySeconds > 3600) delaySeconds = 600;
+    if (opacity < 100 || opacity > 255) opacity = 200;
+}
+
+MyFrame::MyFrame(std::unique_ptr<DimPlatform> platform)
+    // A resizable border is what lets a window manager make the frame full screen; full-screen
+    // mode drops it again.
+    : wxFrame(nullptr, wxID_ANY, kAppName, wxDefaultPosition, wxDefaultSize,
+              wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR | wxRESIZE_BORDER, "frame"),
+      m_timer(),
+      m_taskBarIcon(this),
+      m_icon(),
+      m_platform(std::move(platform)) {
+    CorrectDimPreferences(app_ints[0], app_ints[1]);
+    m_delayMs = static_cast<std::uint32_t>(app_ints[0]) * 1000u;
+    m_dimStart = 0;
+
+    m_timer.SetOwner(this, wxID_ANY);
+    Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnClose, this);
+    Bind(wxEVT_TIMER, &MyFrame::OnTimer, this);
+    m_timer.Start(1000, wxTIMER_CONTINUOUS);
+
+    m_icon.CopyFromBitmap(GetTrayBitmap());
+    m_taskBarIcon.SetIcon(wxBitmapBundle::FromBitmap(m_icon),
+                          kAppName + wxGetTranslation(" - Right Click for Options"));
+
+    // Translucency has to be chosen before the window is first shown, and the frame is not shown
+    // here at all: a full-screen flash at every start would be seen.
+    SetBackgroundColour(*wxBLACK);
+    SetTransparent(static_cast<wxByte>(app_ints[1]));
+    SetCursor(wxCursor(wxCURSOR_BLANK));
+}
+
+MyFrame::~MyFrame() = default;
+
+void MyFrame::ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs) {
+    m_dimStart = now;
+    m_inputGraceMs = inputGraceMs;
+    m_dimmed = true;
+    if (!m_fullScreenSet) {
+        m_fullScreenSet = true;
+        ShowFullScreen(true, wxFULLSCREEN_ALL);
+    } else {
+        Show(true);
+    }
+    Raise();
+}
+
+void MyFrame::HideOverlay() {
+    m_dimmed = false;
+    Hide();
+}
+
+void MyFrame::DimNow() {
+    ShowOverlay(m_platform->GetTickCount(), kDimNowInputGraceMs);
+}
+
+void MyFrame::OnTimer(wxTimerEvent& /*event*/) {
+    DimTickState state;
+    state.dimmed = m_dimmed;
+    state.dimStart = m_dimStart;
+    state.delayMs = m_delayMs;
+    state.inputGraceMs = m_inputGraceMs;
+    const DimTickResult result = DecideDimTick(state, *m_platform);
+    if (result.action == DimAction::Dim)
+        ShowOverlay(result.now, 0);
+    else if (result.action == DimAction::Undim)
+        HideOverlay();
+}
+
+void MyFrame::OnClose(wxCloseEvent& event) {
+    m_timer.Stop();
+    event.Skip();
+}
+
+void MyFrame::ShowAbout() { ShowAboutBox(this); }

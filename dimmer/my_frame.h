@@ -1,0 +1,48 @@
+#pragma once
+// The dimmer: a borderless, black, translucent, always-on-top frame covering the display,
+// hidden most of the time, shown after the idle delay and hidden at the first tick after input.
+
+#include <cstdint>
+#include <memory>
+#include <wx/frame.h>
+#include <wx/icon.h>
+#include <wx/timer.h>
+
+#include "dimmer/dim_platform.h"
+#include "tray/my_taskbar_icon.h"
+
+class MyFrame : public wxFrame {
+public:
+    explicit MyFrame(std::unique_ptr<DimPlatform> platform = MakeDesktopDimPlatform());
+    ~MyFrame() override;
+
+    // Dims at once, whatever the idle time and the inhibitors; the next input undims.
+    void DimNow();
+    void PromptDelay();
+    void PromptOpacity();
+    void ShowAbout();
+
+    bool IsDimmed() const { return m_dimmed; }
+
+private:
+    void OnClose(wxCloseEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs);
+    void HideOverlay();
+
+    std::uint32_t m_dimStart = 0;
+    std::uint32_t m_delayMs = 0;
+    wxTimer m_timer;
+    MyTaskBarIcon m_taskBarIcon;
+    wxIcon m_icon;
+
+    std::unique_ptr<DimPlatform> m_platform;
+    // The window's own shown state is unreliable after a full-screen show and hide on GTK.
+    bool m_dimmed = false;
+    bool m_fullScreenSet = false;
+    std::uint32_t m_inputGraceMs = 0;
+};
+
+// Keeps stored delay and opacity within their ranges, writing corrected values back:
+// delay 10-3600 s (else 600), opacity 100-255 (else 200).
+void CorrectDimPreferences(int& delaySeconds, int& opacity);

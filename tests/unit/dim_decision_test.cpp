@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "dimmer/dim_decision.h"
+TEST(DimDecision, Placeholder) {}

@@ -1,0 +1,30 @@
+#include "tray/integer_prompt.h"
+
+#include <wx/msgdlg.h>
+#include <wx/textdlg.h>
+#include <wx/translation.h>
+#include <wx/valtext.h>
+
+bool GetIntegerFromUser(wxWindow* parent, int& value, int minimum, int maximum,
+                        const wxString& caption, const wxString& message, unsigned maxLength) {
+    wxTextEntryDialog dialog(parent, message, caption, wxEmptyString,
+                             wxOK | wxCANCEL | wxCENTRE, wxDefaultPosition);
+    const wxString error =
+        wxString::Format(wxGetTranslation("You must give an integer value between %d and %d"),
+                         minimum, maximum);
+    dialog.SetValue(wxString::Format("%d", value));
+    dialog.SetTextValidator(wxFILTER_DIGITS);
+    dialog.SetMaxLength(maxLength);
+    // The overlay may never have been shown at full size: centre on the screen, not on it.
+    dialog.CentreOnScreen();
+
+    for (;;) {
+        if (dialog.ShowModal() != wxID_OK) return false;
+        long entered = 0;
+        if (dialog.GetValue().ToCLong(&entered, 10) && entered >= minimum && entered <= maximum) {
+            value = static_cast<int>(entered);
+            return true;
+        }
+        wxMessageBox(error, wxGetTranslation("Error"), wxOK | wxICON_EXCLAMATION);
+    }
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+class wxWindow;
+
+// Shows the about box over `parent`.
+void ShowAboutBox(wxWindow* parent);
