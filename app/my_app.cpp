@@ -3,7 +3,6 @@
 #include <csignal>
 #include <wx/config.h>
 #include <wx/filesys.h>
-#include <wx/fileconf.h>
 #include <wx/fs_arc.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -13,6 +12,7 @@
 #include "app/app_bitmap.h"
 #include "app/app_names.h"
 #include "app/config_paths.h"
+#include "app/config_store.h"
 #include "app/prefs.h"
 #include "dimmer/my_frame.h"
 #include "ui/help.h"
@@ -101,15 +101,7 @@ bool MyApp::InitAppInfo() {
 }
 
 bool MyApp::InitConfig() {
-    wxFileConfig* config;
-    {
-        // Complaints about a damaged file (duplicated keys, a cut line) would otherwise pop up at
-        // every start; what cannot be read keeps its default.
-        wxLogNull quiet;
-        config = new wxFileConfig(kAppName, kVendorName, localConfigFile, globalConfigFile,
-                                  wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE, wxConvAuto());
-    }
-    wxConfigBase::Set(config);
+    wxConfigBase::Set(OpenConfigStore(kAppName, kVendorName, localConfigFile, globalConfigFile));
     LoadPrefs();
     SetupLanguage(lang_affichage);
     return true;
@@ -117,7 +109,8 @@ bool MyApp::InitConfig() {
 
 bool MyApp::ReleaseConfig() {
     SavePrefs();
-    delete wxConfigBase::Set(nullptr);
+    // Releasing the store is what writes the per-user file.
+    CloseConfigStore(static_cast<wxFileConfig*>(wxConfigBase::Set(nullptr)), localConfigFile);
     return true;
 }
 

@@ -73,7 +73,9 @@ wxString Indexed(const wxString& prefix, int index) {
 } // namespace
 
 bool ParsePrefInt(const wxString& text, int& value) {
-    const wxScopedCharBuffer utf8 = text.Strip(wxString::both).utf8_str();
+    // The buffer belongs to the string it came from: keep that string alive.
+    const wxString stripped = text.Strip(wxString::both);
+    const wxScopedCharBuffer utf8 = stripped.utf8_str();
     const char* begin = utf8.data();
     if (*begin == '\0') return false;
     char* end = nullptr;
