@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, what Quietlight needs on Debian 12: to build and run it, and with
+# --test also what its tests and benchmarks drive (an X server, a tray, a window manager, ...).
+set -euo pipefail
+
+build_packages=(
+  build-essential cmake pkg-config
+  libwxgtk3.2-dev libgtk-3-dev libglib2.0-dev libx11-dev libxss-dev
+)
+test_packages=(
+  googletest libgtest-dev
+  xvfb xdotool trayer openbox xcompmgr x11-utils x11-xserver-utils imagemagick libxfixes-dev
+  dbus dbus-x11 python3 python3-gi python3-dbus libglib2.0-bin desktop-file-utils
+  xautolock procps
+)
+
+packages=("${build_packages[@]}")
+[ "${1:-}" = "--test" ] && packages+=("${test_packages[@]}")
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: unit and integration tests, the desktop suite against the
+# installed program under Xvfb, and the unit tests again under AddressSanitizer and UBSan.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+
+bash "$root/tools/install-deps.sh" --test
+
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" -j"$jobs"
+
+cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DQUIETLIGHT_SANITIZE=ON >/dev/null
+cmake --build "$root/build-sanitize" -j"$jobs" --target unit_tests
+
+status=0
+echo "== unit and integration tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+(cd "$root/build-sanitize" &&
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest -L unit --output-on-failure) || status=1
+echo "== all tests (unit, integration, desktop)"
+(cd "$root/build" && ctest --output-on-failure) || status=1
+exit $status
