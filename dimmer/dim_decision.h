@@ -16,6 +16,15 @@ struct DimTickState {
     std::uint32_t inputGraceMs = 0;
 };
 
+// What the last idle query said, and when. Idle time grows no faster than the clock, so until
+// `idle + (now - readAt)` reaches the delay the delay cannot have passed and the display server
+// need not be asked: an idle desktop costs one query per delay, not one per tick.
+struct IdleEstimate {
+    bool known = false;
+    std::uint32_t readAt = 0;  // tick count of the query
+    std::uint32_t idle = 0;    // its answer
+};
+
 struct DimTickResult {
     DimAction action = DimAction::Stay;
     std::uint32_t now = 0;  // the tick count read for a Dim: the new dimStart
@@ -23,5 +32,7 @@ struct DimTickResult {
 
 // Dimmed: undim when the last input is newer than dimStart (plus the grace). Undimmed: dim when
 // the idle time has reached the delay and nothing holds the display on; the inhibitors are asked
-// only then. All clock arithmetic is modulo 2^32.
-DimTickResult DecideDimTick(const DimTickState& state, DimPlatform& platform);
+// only then, and the idle time only once the delay may have passed (`estimate` is updated).
+// All clock arithmetic is modulo 2^32.
+DimTickResult DecideDimTick(const DimTickState& state, IdleEstimate& estimate,
+                            DimPlatform& platform);

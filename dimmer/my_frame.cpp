@@ -81,7 +81,7 @@ void MyFrame::OnTimer(wxTimerEvent& /*event*/) {
     state.dimStart = m_dimStart;
     state.delayMs = m_delayMs;
     state.inputGraceMs = m_inputGraceMs;
-    const DimTickResult result = DecideDimTick(state, *m_platform);
+    const DimTickResult result = DecideDimTick(state, m_idleEstimate, *m_platform);
     if (result.action == DimAction::Dim)
         ShowOverlay(result.now, 0);
     else if (result.action == DimAction::Undim)

@@ -8,6 +8,7 @@
 #include <wx/icon.h>
 #include <wx/timer.h>
 
+#include "dimmer/dim_decision.h"
 #include "dimmer/dim_platform.h"
 #include "tray/my_taskbar_icon.h"
 
@@ -41,6 +42,7 @@ private:
     bool m_dimmed = false;
     bool m_fullScreenSet = false;
     std::uint32_t m_inputGraceMs = 0;
+    IdleEstimate m_idleEstimate;
 };
 
 // Keeps stored delay and opacity within their ranges, writing corrected values back:

@@ -14,9 +14,13 @@ public:
     std::uint32_t idle = 0;
     bool canDim = true;
     int inhibitorQueries = 0;
+    int idleQueries = 0;
 
     std::uint32_t GetTickCount() override { return now; }
-    std::uint32_t GetIdleTime() override { return idle; }
+    std::uint32_t GetIdleTime() override {
+        ++idleQueries;
+        return idle;
+    }
     bool CanDimDisplay() override {
         ++inhibitorQueries;
         return canDim;
@@ -58,7 +62,8 @@ TEST(DimDecision, DimsOnlyOnceTheDelayHasPassedAndAsksInhibitorsOnlyThen) {
         platform.now = 123456;
         platform.idle = c.idle;
         platform.canDim = c.canDim;
-        const DimTickResult result = DecideDimTick(Undimmed(10000), platform);
+        IdleEstimate estimate;
+        const DimTickResult result = DecideDimTick(Undimmed(10000), estimate, platform);
         EXPECT_EQ(result.action, c.expected) << "idle " << c.idle;
         EXPECT_EQ(platform.inhibitorQueries, c.inhibitorQueries) << "idle " << c.idle;
         if (result.action == DimAction::Dim) {
@@ -88,7 +93,8 @@ TEST(DimDecision, UndimsOnlyForInputNewerThanTheDimming) {
         platform.now = c.now;
         platform.idle = c.idle;
         platform.canDim = false;  // never consulted while dimmed
-        const DimTickResult result = DecideDimTick(Dimmed(c.dimStart), platform);
+        IdleEstimate estimate;
+        const DimTickResult result = DecideDimTick(Dimmed(c.dimStart), estimate, platform);
         EXPECT_EQ(result.action, c.expected) << c.dimStart << " " << c.now << " " << c.idle;
         EXPECT_EQ(platform.inhibitorQueries, 0);
     }
@@ -113,9 +119,74 @@ TEST(DimDecision, InputRightAfterDimNowBelongsToTheCommand) {
         FakePlatform platform;
         platform.now = c.now;
         platform.idle = c.idle;
-        const DimTickResult result = DecideDimTick(Dimmed(c.dimStart, c.grace), platform);
+        IdleEstimate estimate;
+        const DimTickResult result = DecideDimTick(Dimmed(c.dimStart, c.grace), estimate, platform);
         EXPECT_EQ(result.action, c.expected) << c.dimStart << " " << c.now << " " << c.idle;
     }
+}
+
+// Runs one-second ticks over a made-up day of input, across the clock's wrap, and checks that
+// skipping idle queries while the delay cannot have passed changes no decision: each tick must do
+// what a tick that asked the display server would do.
+TEST(DimDecision, SkippingIdleQueriesDimsAndUndimsAtTheSameTicks) {
+    const std::uint32_t delayMs = 10000;
+    // Input moments, in ms from the start; the clock starts 30 s before its wrap.
+    const std::uint64_t inputs[] = {0, 4300, 4700, 16020, 16500, 17100, 40000, 40999, 41001,
+                                    70000, 95500, 96200, 120000};
+    const std::uint32_t clockStart = 4294967295u - 30000u;
+    FakePlatform platform;
+    DimTickState state;
+    state.delayMs = delayMs;
+    IdleEstimate estimate;
+    int dims = 0, undims = 0, undimmedTicks = 0, undimmedQueries = 0;
+    for (std::uint64_t t = 500; t < 150000; t += 1000) {
+        std::uint64_t lastInput = 0;
+        for (std::uint64_t input : inputs)
+            if (input <= t) lastInput = input;
+        platform.now = static_cast<std::uint32_t>(clockStart + t);
+        platform.idle = static_cast<std::uint32_t>(t - lastInput);
+
+        // What a tick that always asks would do.
+        DimAction expected = DimAction::Stay;
+        if (state.dimmed)
+            expected = platform.idle < platform.now - state.dimStart ? DimAction::Undim : DimAction::Stay;
+        else if (platform.idle >= delayMs)
+            expected = DimAction::Dim;
+
+        const int queriesBefore = platform.idleQueries;
+        if (!state.dimmed) ++undimmedTicks;
+        const DimTickResult result = DecideDimTick(state, estimate, platform);
+        if (!state.dimmed) undimmedQueries += platform.idleQueries - queriesBefore;
+        ASSERT_EQ(result.action, expected) << "tick at " << t << " ms";
+        if (result.action == DimAction::Dim) {
+            state.dimmed = true;
+            state.dimStart = result.now;
+            ++dims;
+        } else if (result.action == DimAction::Undim) {
+            state.dimmed = false;
+            ++undims;
+        }
+    }
+    EXPECT_GE(dims, 5);
+    EXPECT_GE(undims, 5);
+    // Dimmed ticks ask every time; undimmed ones only a few times per delay.
+    EXPECT_LT(undimmedQueries * 3, undimmedTicks) << undimmedQueries << " of " << undimmedTicks;
+}
+
+TEST(DimDecision, AShorterDelayIsHonouredAtTheNextTickDespiteAnEarlierQuery) {
+    FakePlatform platform;
+    IdleEstimate estimate;
+    platform.now = 1000;
+    platform.idle = 5000;
+    DimTickState state = Undimmed(600000);
+    EXPECT_EQ(DecideDimTick(state, estimate, platform).action, DimAction::Stay);
+    state.delayMs = 10000;  // the user set 10 s
+    platform.now = 2000;
+    platform.idle = 6000;
+    EXPECT_EQ(DecideDimTick(state, estimate, platform).action, DimAction::Stay);
+    platform.now = 6000;
+    platform.idle = 10000;
+    EXPECT_EQ(DecideDimTick(state, estimate, platform).action, DimAction::Dim);
 }
 
 TEST(DimDecision, StoredDelayAndOpacityOutsideTheirRangesFallBackToDefaults) {

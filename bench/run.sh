@@ -1,0 +1,288 @@
+#!/usr/bin/env bash
+# Quietlight's benchmarks, side by side with a bare wxGTK tray program and xautolock on one
+# Xvfb desktop (trayer + openbox, xcompmgr for the undim part, a private session bus).
+#
+#   bench/run.sh [--quick]
+#
+# Builds nothing: build the program and the bench targets first. Paths come from the environment:
+#   QL_BIN      the program (default build/quietlight, or $QL_PREFIX/bin/quietlight when
+#               QL_PREFIX names an install prefix)
+#   BARE_BIN    the bare tray program (default build/bench/bare_tray/bench_bare_tray)
+#   PROBE_BIN   the X11 probe (default build/bench/probe/bench_probe)
+#   QL_VENDOR   the vendor folder of the configuration (default QuietlightProject)
+# Figures can be changed with IDLE_S, STARTUP_RUNS, UNDIM_TRIALS.
+# Prints a Markdown report and saves it to bench/results/latest.md.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+top=$(dirname "$here")
+# shellcheck source=lib.sh
+source "$here/lib.sh"
+
+quick=0
+case "${1:-}" in
+    --quick) quick=1 ;;
+    "") ;;
+    *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
+
+if [[ -n ${QL_PREFIX:-} ]]; then QL_BIN=${QL_BIN:-$QL_PREFIX/bin/quietlight}; fi
+QL_BIN=${QL_BIN:-$top/build/quietlight}
+BARE_BIN=${BARE_BIN:-$top/build/bench/bare_tray/bench_bare_tray}
+PROBE_BIN=${PROBE_BIN:-$top/build/bench/probe/bench_probe}
+QL_VENDOR=${QL_VENDOR:-QuietlightProject}
+if ((quick)); then
+    IDLE_S=${IDLE_S:-15} STARTUP_RUNS=${STARTUP_RUNS:-3} UNDIM_TRIALS=${UNDIM_TRIALS:-5}
+else
+    IDLE_S=${IDLE_S:-60} STARTUP_RUNS=${STARTUP_RUNS:-10} UNDIM_TRIALS=${UNDIM_TRIALS:-20}
+fi
+WARMUP_S=5
+SCREEN=1280x800
+
+for tool in Xvfb trayer openbox xcompmgr xautolock xdotool xprop xdpyinfo dbus-daemon; do
+    command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
+done
+for bin in "$QL_BIN" "$BARE_BIN" "$PROBE_BIN"; do
+    [[ -x $bin ]] || { echo "not built: $bin (see bench/README.md)" >&2; exit 1; }
+done
+
+BENCH_TMP=$(mktemp -d /tmp/ql-bench.XXXXXX)
+finish() {
+    local rc=$?
+    bench_stop_all
+    if ((rc == 0)); then rm -rf "$BENCH_TMP"; else echo "logs kept in $BENCH_TMP" >&2; fi
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+
+# The programs get a private home, runtime folder and no accessibility bus; GDK_GL is set only
+# where a row asks for it.
+unset GDK_GL WAYLAND_DISPLAY
+export NO_AT_BRIDGE=1 HOME="$BENCH_TMP/home" XDG_CACHE_HOME="$BENCH_TMP/cache"
+export XDG_RUNTIME_DIR="$BENCH_TMP/run"
+mkdir -p "$HOME" "$XDG_CACHE_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+started_at=$(date '+%Y-%m-%d %H:%M:%S %z')
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+
+bench_log "starting Xvfb, session bus, trayer, openbox"
+bench_start_desktop "$SCREEN"
+
+# A configuration folder with the given dim delay, opacity 200.
+new_config() {
+    local dir=$1 delay=$2
+    mkdir -p "$dir/$QL_VENDOR/Quietlight"
+    printf '[NPrefs/app_ints]\n0=%s\n1=200\n' "$delay" >"$dir/$QL_VENDOR/Quietlight/Quietlight.ini"
+}
+
+# Empties the runtime folder after a run; says whether the program left its socket behind.
+clear_runtime() {
+    local left
+    left=$(find "$XDG_RUNTIME_DIR" -mindepth 1 -type s | wc -l)
+    find "$XDG_RUNTIME_DIR" -mindepth 1 -delete
+    echo "$left"
+}
+
+# GTK 3 chooses its visuals by loading the OpenGL driver (Mesa, LLVM) when it opens the display,
+# unless GDK_GL=disable, and caches the choice in the root window's GDK_VISUALS property: later
+# GTK programs on the same display read the cache and load nothing. So the bare program has two
+# plain rows: on a fresh display (the property removed first) and with the cache in place.
+fresh_display() { xprop -root -remove GDK_VISUALS 2>/dev/null || true; }
+
+declare -A label=(
+    [ql]="quietlight"
+    [ql_fresh]="quietlight, fresh display"
+    [bare_fresh]="bare tray program, fresh display (loads OpenGL)"
+    [bare]="bare tray program, GDK_VISUALS cached"
+    [nogl]="bare tray program, GDK_GL=disable"
+    [xa]="xautolock -time 10 -locker true"
+)
+
+# ---------------------------------------------------------------- start-up: exec -> tray icon
+# Run 0 of each row is reported on its own as the first run on this display.
+su_keys=(ql_fresh bare_fresh ql bare nogl)
+declare -A su_first su_fail su_sock
+ini_missing=0
+for key in "${su_keys[@]}"; do su_fail[$key]=0; su_sock[$key]=0; : >"$BENCH_TMP/su_$key"; done
+bench_log "start-up: 1 + $STARTUP_RUNS runs of ${#su_keys[@]} rows"
+for ((run = 0; run <= STARTUP_RUNS; run++)); do
+    for key in "${su_keys[@]}"; do
+        cfg="$BENCH_TMP/cfg-su-$key-$run"
+        new_config "$cfg" 3600
+        case $key in
+            ql | ql_fresh) cmd=("$QL_BIN") class=quietlight ;;
+            bare | bare_fresh) cmd=("$BARE_BIN") class=bench_bare_tray ;;
+            # env execs the program in the same process: its few hundred microseconds count.
+            nogl) cmd=(/usr/bin/env GDK_GL=disable "$BARE_BIN") class=bench_bare_tray ;;
+        esac
+        [[ $key == *_fresh ]] && fresh_display
+        out=$(XDG_CONFIG_HOME="$cfg" "$PROBE_BIN" startup "$class" 15000 -- "${cmd[@]}" \
+            2>>"$BENCH_TMP/startup-$key.log" || true)
+        ms=$(sed -n 's/^startup_ms=//p' <<<"$out")
+        # Quietlight must end cleanly on SIGTERM; the bare program simply dies of it.
+        if [[ -z $ms || $ms == NA ]] || { [[ $key == ql* ]] && ! grep -q '^exit=0$' <<<"$out"; }; then
+            su_fail[$key]=$((su_fail[$key] + 1))
+            bench_log "  $key run $run: $(tr '\n' ' ' <<<"$out")"
+        fi
+        if [[ -n $ms && $ms != NA ]]; then
+            if ((run == 0)); then su_first[$key]=$ms; else echo "$ms" >>"$BENCH_TMP/su_$key"; fi
+        fi
+        su_sock[$key]=$((su_sock[$key] + $(clear_runtime)))
+        if [[ $key == ql* && ! -s $cfg/$QL_VENDOR/Quietlight/Quietlight.ini ]]; then
+            ini_missing=$((ini_missing + 1))
+        fi
+    done
+done
+
+# ---------------------------------------------------------------- idle cost, side by side
+# Started one after another, each once the one before shows its icon. Quietlight and the
+# GDK_GL=disable row come first, on a fresh display; the fresh bare program then loads OpenGL
+# and caches the visuals, which the last bare program reads.
+bench_log "idle cost: ${WARMUP_S} s warm-up, ${IDLE_S} s measured"
+idle_keys=(ql nogl bare_fresh bare xa)
+declare -A idle_pid
+fresh_display
+cfg="$BENCH_TMP/cfg-idle"
+new_config "$cfg" 3600
+XDG_CONFIG_HOME="$cfg" bench_spawn "$BENCH_TMP/idle-ql.log" "$QL_BIN"
+idle_pid[ql]=$BENCH_LAST_PID
+"$PROBE_BIN" wait-icon quietlight 1 20000 || { bench_log "quietlight shows no tray icon"; exit 1; }
+bench_spawn "$BENCH_TMP/idle-nogl.log" /usr/bin/env GDK_GL=disable "$BARE_BIN"
+idle_pid[nogl]=$BENCH_LAST_PID
+"$PROBE_BIN" wait-icon bench_bare_tray 1 20000 || { bench_log "bare program shows no tray icon"; exit 1; }
+bench_spawn "$BENCH_TMP/idle-bare-fresh.log" "$BARE_BIN"
+idle_pid[bare_fresh]=$BENCH_LAST_PID
+"$PROBE_BIN" wait-icon bench_bare_tray 2 20000 || { bench_log "bare program shows no tray icon"; exit 1; }
+bench_spawn "$BENCH_TMP/idle-bare.log" "$BARE_BIN"
+idle_pid[bare]=$BENCH_LAST_PID
+"$PROBE_BIN" wait-icon bench_bare_tray 3 20000 || { bench_log "bare program shows no tray icon"; exit 1; }
+bench_spawn "$BENCH_TMP/idle-xautolock.log" xautolock -time 10 -locker true
+idle_pid[xa]=$BENCH_LAST_PID
+
+declare -A tick0 tick1 sched0 sched1 rss anon gl
+sleep "$WARMUP_S"   # warm-up: start-up work is not idle cost
+for key in "${idle_keys[@]}"; do
+    kill -0 "${idle_pid[$key]}" || { bench_log "$key ended during warm-up"; exit 1; }
+done
+t0=$(date +%s.%N)
+for key in "${idle_keys[@]}"; do
+    tick0[$key]=$(bench_cpu_ticks_ms "${idle_pid[$key]}")
+    sched0[$key]=$(bench_cpu_sched_ms "${idle_pid[$key]}")
+done
+sleep "$IDLE_S"     # the measured idle time itself
+t1=$(date +%s.%N)
+for key in "${idle_keys[@]}"; do
+    tick1[$key]=$(bench_cpu_ticks_ms "${idle_pid[$key]}")
+    sched1[$key]=$(bench_cpu_sched_ms "${idle_pid[$key]}")
+    rss[$key]=$(bench_status_kib "${idle_pid[$key]}" VmRSS)
+    anon[$key]=$(bench_status_kib "${idle_pid[$key]}" RssAnon)
+    gl[$key]=$(bench_gl_libs "${idle_pid[$key]}")
+    cp "/proc/${idle_pid[$key]}/maps" "$BENCH_TMP/maps-$key"
+done
+window_s=$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.2f", b - a}')
+for key in "${idle_keys[@]}"; do bench_stop "${idle_pid[$key]}"; done
+clear_runtime >/dev/null
+
+per_min() { awk -v a="$1" -v b="$2" -v w="$window_s" 'BEGIN {printf "%.1f", (b - a) * 60 / w}'; }
+declare -A cpu_tick cpu_sched
+for key in "${idle_keys[@]}"; do
+    cpu_tick[$key]=$(per_min "${tick0[$key]}" "${tick1[$key]}")
+    cpu_sched[$key]=$(per_min "${sched0[$key]}" "${sched1[$key]}")
+done
+
+# ---------------------------------------------------------------- undim latency
+bench_log "undim latency: $UNDIM_TRIALS trials at a 10 s delay (about $((UNDIM_TRIALS * 11)) s)"
+bench_spawn "$BENCH_TMP/xcompmgr.log" xcompmgr
+pid_cm=$BENCH_LAST_PID
+"$PROBE_BIN" wait-owner _NET_WM_CM_S0 10000 || { bench_log "xcompmgr did not start"; exit 1; }
+cfg="$BENCH_TMP/cfg-undim"
+new_config "$cfg" 10
+XDG_CONFIG_HOME="$cfg" bench_spawn "$BENCH_TMP/undim-ql.log" "$QL_BIN"
+pid_ql=$BENCH_LAST_PID
+"$PROBE_BIN" wait-icon quietlight 1 20000 || { bench_log "quietlight shows no tray icon"; exit 1; }
+"$PROBE_BIN" undim Quietlight "$UNDIM_TRIALS" 40 >"$BENCH_TMP/undim.out" || true
+bench_stop "$pid_ql"
+bench_stop "$pid_cm"
+clear_runtime >/dev/null
+undim_fail=$(grep -c 'undim_ms=NA' "$BENCH_TMP/undim.out" || true)
+read -r ud_med ud_min ud_max < <(sed -n 's/^undim_ms=\([0-9.]*\) .*/\1/p' "$BENCH_TMP/undim.out" | bench_stats)
+read -r xd_med _ xd_max < <(sed -n 's/.*xdotool_ms=\([0-9.]*\).*/\1/p' "$BENCH_TMP/undim.out" | bench_stats)
+ud_n=$(grep -c '^undim_ms=[0-9]' "$BENCH_TMP/undim.out" || true)
+
+# ---------------------------------------------------------------- report
+mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
+per_tick_us() { awk -v m="$1" 'BEGIN {printf "%.0f", m * 1000 / 60}'; }
+verdict() { if awk "BEGIN {exit !($1)}"; then echo met; else echo "**missed**"; fi; }
+for key in "${su_keys[@]}"; do bench_stats <"$BENCH_TMP/su_$key" >"$BENCH_TMP/stats_$key"; done
+read -r su_ql_med _ _ <"$BENCH_TMP/stats_ql"
+
+report="$BENCH_TMP/report.md"
+{
+    echo "# Quietlight benchmarks"
+    echo
+    echo "$started_at on $(nproc) CPUs (load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg))," \
+        "Xvfb $SCREEN with trayer and openbox, a private session bus.$( ((quick)) && echo ' **Quick run.**')"
+    echo "Program: \`$QL_BIN\`; bare program: \`$BARE_BIN\`."
+    echo "\"Fresh display\": the root window's GDK_VISUALS property removed first, so GTK probes OpenGL" \
+        "(loading Mesa and LLVM) unless GDK_GL=disable; otherwise it reads the visuals an earlier GTK program cached there."
+    echo
+    echo "## Idle cost, side by side (${window_s} s after a ${WARMUP_S} s warm-up)"
+    echo
+    echo "| Program | CPU ms per idle minute (ns clock) | CPU ms per idle minute (/proc stat ticks) | µs per 1 s tick | VmRSS MiB | RssAnon MiB | OpenGL stack mapped |"
+    echo "|---|---:|---:|---:|---:|---:|---|"
+    for key in "${idle_keys[@]}"; do
+        echo "| ${label[$key]} | ${cpu_sched[$key]} | ${cpu_tick[$key]} | $(per_tick_us "${cpu_sched[$key]}") | $(mib "${rss[$key]}") | $(mib "${anon[$key]}") | ${gl[$key]} |"
+    done
+    echo
+    echo "## Start-up: exec to tray icon shown ($STARTUP_RUNS warm runs, fresh configuration each)"
+    echo
+    echo "| Program | median ms | min ms | max ms | first run on the display, ms | failed runs | sockets left behind |"
+    echo "|---|---:|---:|---:|---:|---:|---:|"
+    for key in "${su_keys[@]}"; do
+        read -r m lo hi <"$BENCH_TMP/stats_$key"
+        echo "| ${label[$key]} | $m | $lo | $hi | ${su_first[$key]:-NA} | ${su_fail[$key]} | ${su_sock[$key]} |"
+    done
+    echo
+    echo "Quietlight ended with status 0 and wrote its configuration in every run unless counted above" \
+        "(configuration missing after $ini_missing runs)."
+    echo
+    echo "## Undim latency (delay 10 s, xcompmgr running; input by xdotool mousemove)"
+    echo
+    echo "| trials | median ms | min ms | max ms | failed | xdotool run time, median / max ms |"
+    echo "|---:|---:|---:|---:|---:|---:|"
+    echo "| $ud_n | $ud_med | $ud_min | $ud_max | $undim_fail | $xd_med / $xd_max |"
+    echo
+    echo "The latency runs from starting xdotool until the overlay is unmapped, so it includes xdotool's own start."
+    echo
+    echo "## Per-tick cost (idle CPU over the floors, ns clock)"
+    echo
+    echo "| Compared with | its ms per minute | quietlight's extra ms per minute | extra µs per tick |"
+    echo "|---|---:|---:|---:|"
+    for key in bare_fresh bare nogl; do
+        extra=$(awk -v a="${cpu_sched[ql]}" -v b="${cpu_sched[$key]}" 'BEGIN {printf "%.1f", a - b}')
+        echo "| ${label[$key]} | ${cpu_sched[$key]} | $extra | $(per_tick_us "$extra") |"
+    done
+    echo
+    echo "## Goals"
+    echo
+    echo "| Goal | Figure | |"
+    echo "|---|---|---|"
+    floor=$(awk -v a="${cpu_sched[bare]}" -v b="${cpu_sched[bare_fresh]}" 'BEGIN {print (a < b) ? a : b}')
+    echo "| idle CPU per minute ≤ the bare program's (the lower of its two plain rows) | ${cpu_sched[ql]} vs $floor ms | $(verdict "${cpu_sched[ql]} <= $floor") |"
+    echo "| VmRSS < 40 MiB | $(mib "${rss[ql]}") MiB | $(verdict "${rss[ql]} < 40 * 1024") |"
+    echo "| RssAnon < 8 MiB | $(mib "${anon[ql]}") MiB | $(verdict "${anon[ql]} < 8 * 1024") |"
+    if [[ $su_ql_med == NA ]]; then
+        echo "| exec → tray median < 250 ms (warm) | NA | **missed** |"
+    else
+        echo "| exec → tray median < 250 ms (warm) | $su_ql_med ms | $(verdict "$su_ql_med < 250") |"
+    fi
+    if [[ $ud_max == NA || $undim_fail != 0 ]]; then
+        echo "| undim latency ≤ 1.1 s | max $ud_max ms, $undim_fail failed | **missed** |"
+    else
+        echo "| undim latency ≤ 1.1 s | max $ud_max ms | $(verdict "$ud_max <= 1100") |"
+    fi
+} >"$report"
+
+mkdir -p "$here/results"
+cp "$report" "$here/results/latest.md"
+cat "$report"
