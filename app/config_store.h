@@ -4,7 +4,8 @@
 #include <wx/fileconf.h>
 
 // Opens the store over `localFile` (read and written) and `globalFile` (read only). A damaged
-// file is read as far as it goes without a word: what cannot be read keeps its default.
+// file is read as far as it goes without a word: what cannot be read keeps its default, and a
+// line that is not UTF-8 is read as Latin-1.
 // Values are taken as written: "$HOME" in a stored path stays "$HOME".
 wxFileConfig* OpenConfigStore(const wxString& appName, const wxString& vendorName,
                               const wxString& localFile, const wxString& globalFile);

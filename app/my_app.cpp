@@ -1,7 +1,10 @@
 #include "app/my_app.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <glib.h>
 #include <wx/config.h>
+#include <wx/evtloop.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/image.h>
@@ -13,6 +16,7 @@
 #include "app/app_names.h"
 #include "app/config_paths.h"
 #include "app/config_store.h"
+#include "app/display_loss.h"
 #include "app/prefs.h"
 #include "dimmer/my_frame.h"
 #include "ui/help.h"
@@ -27,6 +31,9 @@ void OnSessionEndSignal(int /*signal*/) {
     wxCloseEvent event(wxEVT_END_SESSION);
     wxGetApp().OnLogOff(event);
 }
+
+// The display went away: the process is about to end, so only the file can still be written.
+void OnDisplayLost() { wxGetApp().ReleaseConfig(); }
 
 } // namespace
 
@@ -49,6 +56,7 @@ bool MyApp::OnInit() {
 
     Bind(wxEVT_END_SESSION, &MyApp::OnLogOff, this);
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(signal, OnSessionEndSignal);
+    CallOnDisplayLoss(OnDisplayLost);
 
     InitAppInfo();
 
@@ -82,10 +90,15 @@ int MyApp::OnExit() {
 
 void MyApp::OnLogOff(wxCloseEvent& /*event*/) {
     ReleaseConfig();
+    // With a dialog open (a prompt, its error box, the "already running" box) the signal arrives
+    // inside the dialog's own loop, which may never hand control back to a main loop that has
+    // been asked to end: the session would hang on it. The file is written; end at once.
+    wxEventLoopBase* mainLoop = GetMainLoop();
+    if (g_main_depth() > 1 || !mainLoop || !mainLoop->IsRunning()) std::_Exit(0);
     // Closing the frame ends the loop in the ordinary way; the wake-up makes the loop notice
     // at once rather than at the next event.
     if (wxWindow* top = GetTopWindow()) top->Close(true);
-    ExitMainLoop();
+    mainLoop->ScheduleExit();
     wxWakeUpIdle();
 }
 

@@ -193,6 +193,22 @@ TEST_F(PrefsTest, DamagedFilesLoadWhatIsUsableAndAreWrittenBackSound) {
     EXPECT_TRUE(wxString::FromUTF8(ini.data(), ini.size()).length() > 0);
 }
 
+TEST_F(PrefsTest, ALineInAnotherEncodingSpoilsNoOtherLine) {
+    // One Latin-1 line (an older editor) beside UTF-8 lines: each reads as its own encoding, and
+    // the rewrite keeps both texts intact as UTF-8.
+    WriteFile(local(), "\xEF\xBB\xBF[NPrefs/recent_files]\n"
+                       "0=/home/me/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC.txt\n"
+                       "1=/home/me/caf\xE9.txt\n");
+    Open();
+    LoadPrefs();
+    EXPECT_EQ(recent_files[0], wxString::FromUTF8("/home/me/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC.txt"));
+    EXPECT_EQ(recent_files[1], wxString::FromUTF8("/home/me/caf\xC3\xA9.txt"));
+    Release();
+    const std::string ini = ReadFile(local());
+    EXPECT_NE(ini.find("0=/home/me/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC.txt\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("1=/home/me/caf\xC3\xA9.txt\n"), std::string::npos) << ini;
+}
+
 TEST(ParsePrefInt, AcceptsOnlyWholeDecimal32BitNumbers) {
     struct Case {
         const char* text;
