@@ -10,7 +10,7 @@ build_packages=(
 test_packages=(
   googletest libgtest-dev
   xvfb xdotool trayer openbox xcompmgr x11-utils x11-xserver-utils imagemagick libxfixes-dev
-  dbus dbus-x11 python3 python3-gi python3-dbus python3-xlib libglib2.0-bin desktop-file-utils
+  dbus dbus-x11 python3 python3-gi python3-dbus gir1.2-gtk-3.0 gir1.2-atspi-2.0 at-spi2-core python3-xlib libglib2.0-bin desktop-file-utils
   xautolock procps
 )
 

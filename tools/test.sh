@@ -13,6 +13,8 @@ cmake --build "$root/build" -j"$jobs"
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DQUIETLIGHT_SANITIZE=ON >/dev/null
 cmake --build "$root/build-sanitize" -j"$jobs" --target unit_tests
 
+# Every desktop test must really run: a missing tool fails instead of skipping.
+export QL_NO_SKIP=1
 status=0
 echo "== unit and integration tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 (cd "$root/build-sanitize" &&

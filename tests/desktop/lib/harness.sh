@@ -115,7 +115,10 @@ ql_fail() {
     exit 1
 }
 
+# A skip means a tool or binding is missing. Where everything must run (QL_NO_SKIP=1, as
+# tools/test.sh sets it), that is a failure instead: a missing package must not pass unseen.
 ql_skip() {
+    [[ ${QL_NO_SKIP:-} == 1 ]] && ql_fail "cannot run here: $*"
     ql_log "SKIP: $*"
     exit 77
 }
