@@ -49,9 +49,11 @@ bool MyApp::Initialize(int& argc, wxChar** argv) {
 }
 
 bool MyApp::OnInit() {
-    // The single-instance identity: the name this program was started by, and the user.
+    // The single-instance identity: the name this program was started by, and the user. The
+    // socket transport takes the service as a path in the user's private runtime folder (empty
+    // when there is none).
     const wxString host = "localhost";
-    const wxString service = GetAppName() + "-" + wxGetUserId();
+    const wxString service = ServiceSocketPath(GetAppName() + "-" + wxGetUserId());
     const wxString topic = "running";
 
     Bind(wxEVT_END_SESSION, &MyApp::OnLogOff, this);
@@ -67,8 +69,7 @@ bool MyApp::OnInit() {
         return false;
     }
 
-    const wxString socketPath = ServiceSocketPath(service);
-    if (!socketPath.empty()) m_ipcServer.Create(socketPath);
+    if (!service.empty()) m_ipcServer.Create(service);
 
     wxImage::AddHandler(new wxICOHandler);
     wxImage::AddHandler(new wxPNGHandler);
@@ -129,15 +130,14 @@ bool MyApp::ReleaseConfig() {
 
 bool MyApp::IsAnotherInstanceRunning(const wxString& host, const wxString& service,
                                      const wxString& topic) {
-    const wxString socketPath = ServiceSocketPath(service);
-    if (socketPath.empty()) return false;
+    if (service.empty()) return false;
 
     bool running = false;
     auto* client = new NIpcClient;
     wxConnectionBase* connection;
     {
         wxLogNull quiet;
-        connection = client->MakeConnection(host, socketPath, topic);
+        connection = client->MakeConnection(host, service, topic);
     }
     if (connection) {
         running = true;
@@ -148,6 +148,6 @@ bool MyApp::IsAnotherInstanceRunning(const wxString& host, const wxString& servi
 
     // A second start racing this one, or an instance whose socket was taken away, holds the
     // lock without answering yet: it runs all the same.
-    if (!running && !m_instanceLock.TryAcquire(socketPath + ".lock")) running = true;
+    if (!running && !m_instanceLock.TryAcquire(service + ".lock")) running = true;
     return running;
 }

@@ -18,7 +18,8 @@ public:
     bool InitAppInfo();
     bool InitConfig();
     bool ReleaseConfig();
-    // True when an instance of the same user and executable name already runs (or is starting).
+    // True when an instance of the same user and executable name already runs (or is starting);
+    // `service` is the socket path of that pair.
     bool IsAnotherInstanceRunning(const wxString& host, const wxString& service,
                                   const wxString& topic);
 
