@@ -1,106 +1,171 @@
 #include "app/config_store.h"
 
-#include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 #include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/wfstream.h>
+
+#include "app/atomic_file.h"
+#include "app/config_text.h"
+
+// What a look at a settings file found before the store reads it.
+struct NConfigStore::FileCheck {
+    bool exists = false;
+    bool readable = false;
+    wxString problem;   // why an existing file is left unread
+};
 
 namespace {
 
-// Reads the files as UTF-8 line by line, taking a line that is not UTF-8 as Latin-1. The
-// toolkit's own automatic choice decides for the whole file at once: one stray byte would turn
-// every accented value of the file into mojibake, which the rewrite at exit would then keep.
-class LineWiseUtf8 : public wxMBConv {
-public:
-    size_t ToWChar(wchar_t* dst, size_t dstLen, const char* src,
-                   size_t srcLen = wxNO_LEN) const override {
-        const bool terminated = srcLen == wxNO_LEN;
-        if (terminated) srcLen = std::strlen(src);
-        size_t begin = 0;
-        // A byte-order mark is no part of the text.
-        if (srcLen >= 3 && std::memcmp(src, "\xEF\xBB\xBF", 3) == 0) begin = 3;
-        std::wstring text;
-        while (begin < srcLen) {
-            const void* newline = std::memchr(src + begin, '\n', srcLen - begin);
-            const size_t end =
-                newline ? static_cast<size_t>(static_cast<const char*>(newline) - src) + 1 : srcLen;
-            text += DecodeLine(src + begin, end - begin);
-            begin = end;
+wxString FromSystem(const char* text) { return wxString(text, *wxConvFileName); }
+
+} // namespace
+
+// Reads the whole file the way the store will, so that a file the store could not take in is
+// known before anything decides to write it. A missing file (or folder) is not a problem.
+NConfigStore::FileCheck NConfigStore::CheckFile(const wxString& path) {
+    NConfigStore::FileCheck check;
+    if (path.empty()) return check;
+    // Not blocking: a pipe planted at the name must not stop the start.
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR) return check;
+        check.exists = true;
+        check.problem = "cannot be read: " + FromSystem(std::strerror(code));
+        return check;
+    }
+    check.exists = true;
+    struct stat info;
+    std::vector<char> bytes;
+    int code = 0;
+    if (::fstat(fd, &info) != 0) {
+        code = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        check.problem = "is not a file";
+    } else if (static_cast<unsigned long long>(info.st_size) > kMaxConfigFileBytes) {
+        check.problem = "is larger than 1 MiB";
+    } else {
+        // One byte more than the limit tells a file that grew meanwhile.
+        bytes.resize(kMaxConfigFileBytes + 1);
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) code = errno;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
         }
-        if (terminated) text += L'\0';
-        if (!dst) return text.size();
-        if (dstLen < text.size()) return wxCONV_FAILED;
-        std::copy(text.begin(), text.end(), dst);
-        return text.size();
+        bytes.resize(done);
+        if (code == 0 && done > kMaxConfigFileBytes) check.problem = "is larger than 1 MiB";
     }
+    ::close(fd);
+    if (code != 0) check.problem = "cannot be read: " + FromSystem(std::strerror(code));
+    if (check.problem.empty() &&
+        ConfigTextConv().ToWChar(nullptr, 0, bytes.data(), bytes.size()) == wxCONV_FAILED)
+        check.problem = "is not valid text in the encoding its byte-order mark names";
+    check.readable = check.problem.empty();
+    return check;
+}
 
-    size_t FromWChar(char* dst, size_t dstLen, const wchar_t* src,
-                     size_t srcLen = wxNO_LEN) const override {
-        return wxConvUTF8.FromWChar(dst, dstLen, src, srcLen);
-    }
+namespace {
 
-    wxMBConv* Clone() const override { return new LineWiseUtf8; }
-
-private:
-    static std::wstring DecodeLine(const char* line, size_t length) {
-        const bool utf8 = wxConvUTF8.ToWChar(nullptr, 0, line, length) != wxCONV_FAILED;
-        const wxMBConv& conv = utf8 ? static_cast<const wxMBConv&>(wxConvUTF8) : wxConvISO8859_1;
-        std::wstring decoded(conv.ToWChar(nullptr, 0, line, length), L'\0');
-        conv.ToWChar(&decoded[0], decoded.size(), line, length);
-        return decoded;
-    }
-};
-
-void CopyGroup(wxConfigBase& from, wxConfigBase& to, const wxString& path) {
+// Copies every entry under `path` of `from` into `to`, except those that `allUsers` holds with
+// the same value.
+void CopyGroup(wxConfigBase& from, wxConfigBase& to, const wxConfigBase& allUsers,
+               const wxString& path) {
     from.SetPath(path);
+    const wxString prefix = path == "/" ? path : path + "/";
     wxString name;
     long cookie = 0;
     for (bool more = from.GetFirstEntry(name, cookie); more; more = from.GetNextEntry(name, cookie)) {
-        wxString value;
+        wxString value, common;
         from.Read(name, &value);
-        to.Write(path + "/" + name, value);
+        if (allUsers.Read(prefix + name, &common) && common == value) continue;
+        to.Write(prefix + name, value);
     }
     wxArrayString groups;
     cookie = 0;
     for (bool more = from.GetFirstGroup(name, cookie); more; more = from.GetNextGroup(name, cookie))
         groups.push_back(name);
-    for (const wxString& group : groups) CopyGroup(from, to, path == "/" ? "/" + group : path + "/" + group);
+    for (const wxString& group : groups) CopyGroup(from, to, allUsers, prefix + group);
     from.SetPath(path);
 }
 
 } // namespace
 
-wxFileConfig* OpenConfigStore(const wxString& appName, const wxString& vendorName,
-                              const wxString& localFile, const wxString& globalFile) {
-    wxLogNull quiet;
-    auto* store = new wxFileConfig(appName, vendorName, localFile, globalFile,
-                                   wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE, LineWiseUtf8());
-    store->SetExpandEnvVars(false);
-    return store;
+NConfigStore::NConfigStore(const wxString& appName, const wxString& vendorName,
+                           const wxString& localFile, const wxString& globalFile)
+    : NConfigStore(appName, vendorName, localFile, CheckFile(localFile), globalFile,
+                   CheckFile(globalFile)) {}
+
+NConfigStore::NConfigStore(const wxString& appName, const wxString& vendorName,
+                           const wxString& localFile, const FileCheck& local,
+                           const wxString& globalFile, const FileCheck& global)
+    : wxFileConfig(appName, vendorName, local.readable ? localFile : wxString(),
+                   global.readable ? globalFile : wxString(),
+                   (local.readable ? wxCONFIG_USE_LOCAL_FILE : 0) |
+                       (global.readable ? wxCONFIG_USE_GLOBAL_FILE : 0),
+                   ConfigTextConv()),
+      m_localFile(localFile),
+      m_mayWriteLocal(!local.exists || local.readable),
+      m_allUsers(appName, vendorName, wxString(), global.readable ? globalFile : wxString(),
+                 global.readable ? wxCONFIG_USE_GLOBAL_FILE : 0, ConfigTextConv()) {
+    DisableAutoSave();
+    SetExpandEnvVars(false);
+    m_allUsers.DisableAutoSave();
+    m_allUsers.SetExpandEnvVars(false);
+    if (!local.problem.empty())
+        m_problems.push_back("the settings file '" + localFile + "' " + local.problem +
+                             ": the built-in settings are used and the file is left as it is");
+    if (!global.problem.empty())
+        m_problems.push_back("the all-users settings file '" + globalFile + "' " + global.problem +
+                             ": it is ignored");
 }
 
-bool WriteConfigStore(wxConfigBase& store, const wxString& path) {
-    wxMemoryInputStream nothing("", 0);
-    wxFileConfig fresh(nothing, wxConvUTF8);
-    fresh.SetExpandEnvVars(false);
-    const wxString oldPath = store.GetPath();
-    CopyGroup(store, fresh, "/");
-    store.SetPath(oldPath);
+bool NConfigStore::WriteLocalFile(std::string* error) {
+    if (!m_mayWriteLocal) return true;
 
-    wxTempFileOutputStream out(path);
-    if (!out.IsOk()) return false;
-    if (!fresh.Save(out, wxConvUTF8)) {
-        out.Discard();
+    // A store over no file at all.
+    wxFileConfig fresh(wxString(), wxString(), wxString(), wxString(), 0, wxConvUTF8);
+    fresh.SetExpandEnvVars(false);
+    const wxString oldPath = GetPath();
+    CopyGroup(*this, fresh, m_allUsers, "/");
+    SetPath(oldPath);
+
+    wxMemoryOutputStream text;
+    if (!fresh.Save(text, wxConvUTF8)) {
+        if (error) *error = "cannot compose the settings for '" + std::string(m_localFile.fn_str()) + "'";
         return false;
     }
-    return out.Commit();
+    std::string bytes(text.GetSize(), '\0');
+    if (!bytes.empty()) text.CopyTo(&bytes[0], bytes.size());
+    return ReplaceFileAtomically(std::string(m_localFile.fn_str()), bytes, error);
 }
 
-void CloseConfigStore(wxFileConfig* store, const wxString& localFile) {
-    if (!store) return;
-    WriteConfigStore(*store, localFile);
-    store->DisableAutoSave();
+NConfigStore* OpenConfigStore(const wxString& appName, const wxString& vendorName,
+                              const wxString& localFile, const wxString& globalFile) {
+    // Damaged lines are the toolkit's to skip, not the user's to read about in a message box.
+    wxLogNull quiet;
+    return new NConfigStore(appName, vendorName, localFile, globalFile);
+}
+
+bool WriteConfigNow() {
+    auto* store = dynamic_cast<NConfigStore*>(wxConfigBase::Get(false));
+    if (!store) return false;
+    std::string error;
+    if (store->WriteLocalFile(&error)) return true;
+    wxLogError("%s", FromSystem(error.c_str()));
+    return false;
+}
+
+bool CloseConfigStore(wxConfigBase* store, std::string* error) {
+    bool written = true;
+    if (auto* ours = dynamic_cast<NConfigStore*>(store)) written = ours->WriteLocalFile(error);
     delete store;
+    return written;
 }

@@ -1,20 +1,66 @@
 #pragma once
-// The configuration store over the per-user and all-users INI files.
+// The configuration store over the per-user and all-users INI files, and the writing of the
+// per-user file.
 
+#include <string>
+#include <wx/arrstr.h>
 #include <wx/fileconf.h>
 
-// Opens the store over `localFile` (read and written) and `globalFile` (read only). A damaged
-// file is read as far as it goes without a word: what cannot be read keeps its default, and a
-// line that is not UTF-8 is read as Latin-1.
-// Values are taken as written: "$HOME" in a stored path stays "$HOME".
-wxFileConfig* OpenConfigStore(const wxString& appName, const wxString& vendorName,
+// A settings file larger than this is far beyond any real one (which holds some 50 short
+// entries): it is neither read nor ever written.
+constexpr unsigned long kMaxConfigFileBytes = 1024 * 1024;
+
+// The store over the two files (see OpenConfigStore). It never writes a file by itself:
+// WriteLocalFile does, when asked.
+class NConfigStore : public wxFileConfig {
+public:
+    NConfigStore(const wxString& appName, const wxString& vendorName, const wxString& localFile,
+                 const wxString& globalFile);
+
+    // One line for each file that exists but was left unread, saying why; empty when both files
+    // were read or are absent.
+    const wxArrayString& Problems() const { return m_problems; }
+
+    // False when the per-user file exists but could not be read (or is too large): it is then
+    // never written, so that a file this program does not understand keeps what it holds.
+    bool MayWriteLocalFile() const { return m_mayWriteLocal; }
+
+    // Writes every entry of the store to the per-user file as a fresh UTF-8 INI file, each key
+    // once, leaving out the values equal to the all-users file's (so that a later change there
+    // still reaches this user). The file is replaced whole and atomically; a symbolic link at
+    // its name stays and its target is replaced. The toolkit's own save would keep the damage of
+    // the file it read (duplicated keys, stray lines, other encodings).
+    // True when written, or when the file must not be written (MayWriteLocalFile); false with a
+    // one-line reason in `error` when the write failed, the old file being left intact.
+    bool WriteLocalFile(std::string* error = nullptr);
+
+private:
+    struct FileCheck;
+    static FileCheck CheckFile(const wxString& path);
+    NConfigStore(const wxString& appName, const wxString& vendorName, const wxString& localFile,
+                 const FileCheck& local, const wxString& globalFile, const FileCheck& global);
+
+    wxString m_localFile;
+    bool m_mayWriteLocal;
+    wxArrayString m_problems;
+    // The all-users values alone, to leave out of the per-user file what equals them.
+    wxFileConfig m_allUsers;
+};
+
+// Opens the store over `localFile` (read and written) and `globalFile` (read only). A file over
+// kMaxConfigFileBytes, or one that exists but cannot be read, is left unread (see Problems): the
+// built-in values apply. A damaged file is read as far as it goes without a word: what cannot be
+// read keeps its default, and the encoding is read as ConfigTextConv says. Values are taken as
+// written: "$HOME" in a stored path stays "$HOME".
+NConfigStore* OpenConfigStore(const wxString& appName, const wxString& vendorName,
                               const wxString& localFile, const wxString& globalFile);
 
-// Writes every entry of `store` to `path` as a fresh UTF-8 INI file, each key once, through a
-// temporary file renamed over the old one. The toolkit's own save would keep the damage of the
-// file it read (duplicated keys, stray lines, other encodings). False, reported by the toolkit,
-// when the file cannot be written.
-bool WriteConfigStore(wxConfigBase& store, const wxString& path);
+// Writes the per-user file of the installed store now, as at exit: for a change the user has
+// just made, so that it outlives a crash or a kill. A failure is reported through the toolkit's
+// log. False when none of this program's stores is installed or the write failed.
+bool WriteConfigNow();
 
-// Writes `store` to `localFile` as above and deletes it without letting it save again.
-void CloseConfigStore(wxFileConfig* store, const wxString& localFile);
+// Writes `store`'s per-user file (when it is one of this program's stores) and deletes the store
+// without letting it save again. False, with the reason in `error`, when the write failed.
+// Nothing happens for a null store.
+bool CloseConfigStore(wxConfigBase* store, std::string* error = nullptr);

@@ -1,7 +1,9 @@
 #include "app/my_app.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <glib.h>
 #include <wx/config.h>
 #include <wx/evtloop.h>
@@ -17,6 +19,7 @@
 #include "app/config_paths.h"
 #include "app/config_store.h"
 #include "app/display_loss.h"
+#include "app/early_signals.h"
 #include "app/prefs.h"
 #include "dimmer/my_frame.h"
 #include "ui/help.h"
@@ -36,6 +39,9 @@ void OnSessionEndSignal(int /*signal*/) {
 void OnDisplayLost() { wxGetApp().ReleaseConfig(); }
 
 } // namespace
+
+// The toolkit creates the application object first thing, before it opens the display.
+MyApp::MyApp() { CatchEarlySessionEnd(); }
 
 bool MyApp::Initialize(int& argc, wxChar** argv) {
     // GTK would load a software OpenGL stack when it opens the display, which this program never
@@ -58,6 +64,10 @@ bool MyApp::OnInit() {
 
     Bind(wxEVT_END_SESSION, &MyApp::OnLogOff, this);
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(signal, OnSessionEndSignal);
+    // A session that ended while the toolkit was starting ends here, with nothing read and so
+    // nothing to write.
+    ReplayEarlySessionEnd();
+    CheckSignal();
     CallOnDisplayLoss(OnDisplayLost);
 
     InitAppInfo();
@@ -74,6 +84,8 @@ bool MyApp::OnInit() {
     wxImage::AddHandler(new wxICOHandler);
     wxImage::AddHandler(new wxPNGHandler);
 
+    // The same for a session that ended meanwhile: the settings have not been read yet.
+    CheckSignal();
     InitConfig();
 
     appBitmap = new wxBitmap(GetAppBitmap());
@@ -115,7 +127,10 @@ bool MyApp::InitAppInfo() {
 }
 
 bool MyApp::InitConfig() {
-    wxConfigBase::Set(OpenConfigStore(kAppName, kVendorName, localConfigFile, globalConfigFile));
+    NConfigStore* store = OpenConfigStore(kAppName, kVendorName, localConfigFile, globalConfigFile);
+    for (const wxString& problem : store->Problems())
+        std::fprintf(stderr, "quietlight: %s\n", static_cast<const char*>(problem.utf8_str()));
+    wxConfigBase::Set(store);
     LoadPrefs();
     SetupLanguage(lang_affichage);
     return true;
@@ -123,8 +138,11 @@ bool MyApp::InitConfig() {
 
 bool MyApp::ReleaseConfig() {
     SavePrefs();
-    // Releasing the store is what writes the per-user file.
-    CloseConfigStore(static_cast<wxFileConfig*>(wxConfigBase::Set(nullptr)), localConfigFile);
+    // Releasing the store is what writes the per-user file. This runs at the end of the session
+    // too, where nobody may be asked anything: a failure goes to stderr.
+    std::string error;
+    if (!CloseConfigStore(wxConfigBase::Set(nullptr), &error))
+        std::fprintf(stderr, "quietlight: %s\n", error.c_str());
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 class MyApp : public wxApp {
 public:
+    MyApp();
     bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
     int OnExit() override;

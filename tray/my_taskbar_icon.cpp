@@ -3,6 +3,7 @@
 #include <wx/menu.h>
 
 #include "app/app_names.h"
+#include "app/config_store.h"
 #include "app/config_paths.h"
 #include "app/prefs.h"
 #include "dimmer/my_frame.h"
@@ -76,6 +77,7 @@ void MyTaskBarIcon::OnStartAutomatically(wxCommandEvent&) {
 void MyTaskBarIcon::OnCheckUpdateAtStartup(wxCommandEvent&) {
     auto_update = !auto_update;
     SavePrefs();
+    WriteConfigNow();
 }
 
 void MyTaskBarIcon::OnCheckUpdateNow(wxCommandEvent&) {
@@ -89,6 +91,7 @@ void MyTaskBarIcon::OnLanguage(wxCommandEvent& event) {
     lang_affichage = event.GetId() == ID_LANGUAGE_FRENCH ? kLangFrench : kLangEnglish;
     SetupLanguage(lang_affichage);
     SavePrefs();
+    WriteConfigNow();
 }
 
 void MyTaskBarIcon::OnHelp(wxCommandEvent&) { ShowHelp(); }

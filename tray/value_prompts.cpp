@@ -1,6 +1,7 @@
 // The overlay's delay and opacity prompts.
 
 #include "app/app_names.h"
+#include "app/config_store.h"
 #include "app/prefs.h"
 #include "dimmer/my_frame.h"
 #include "tray/integer_prompt.h"
@@ -13,6 +14,7 @@ void MyFrame::PromptDelay() {
     m_delayMs = static_cast<std::uint32_t>(seconds) * 1000u;
     app_ints[0] = seconds;
     SavePrefs();
+    WriteConfigNow();
 }
 
 void MyFrame::PromptOpacity() {
@@ -24,4 +26,5 @@ void MyFrame::PromptOpacity() {
     SetTransparent(static_cast<wxByte>(opacity));
     app_ints[1] = opacity;
     SavePrefs();
+    WriteConfigNow();
 }

@@ -2,7 +2,7 @@
 # The per-user file at the end of a session. SIGTERM, SIGHUP and SIGINT each
 # end the program promptly and write all 50 entries: out-of-range values
 # corrected, the user's other values carried unchanged, values found only in
-# the all-users file included, the all-users file never written. SIGKILL
+# the all-users file left to it (not copied), the all-users file never written. SIGKILL
 # writes nothing. A signal still ends the program while a prompt is open.
 # A damaged per-user file (unusable numbers, bytes that are not UTF-8,
 # duplicated keys and groups, a stray line, a cut last line) starts without a
@@ -26,7 +26,8 @@ expect_written() {
     core_ini_sound "$user"
     core_ini_expect NPrefs/app_ints/0 600 NPrefs/app_ints/1 200 \
         NPrefs/frame_width 1234 'NPrefs/recent_files/3' '/some path/with blanks' \
-        NPrefs/auto_update 0 NPrefs/frame_height 777 NPrefs/systeme_unites 2
+        NPrefs/auto_update 0
+    core_ini_absent NPrefs/frame_height NPrefs/systeme_unites
     [[ $(core_stamp "$global") == "$global_stamp" ]] || ql_fail "the all-users file was written"
 }
 

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/log.h>
@@ -9,8 +14,22 @@
 #include "app/config_store.h"
 #include "app/prefs.h"
 #include "temp_dir.h"
+#include "without_file_override.h"
 
 namespace {
+
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -41,11 +60,15 @@ protected:
         Restore();
     }
 
-    void Open() { wxConfigBase::Set(OpenConfigStore("Quietlight", "Vendor", local(), global())); }
+    NConfigStore* Open() {
+        NConfigStore* store = OpenConfigStore("Quietlight", "Vendor", local(), global());
+        wxConfigBase::Set(store);
+        return store;
+    }
     // Releasing the store is what writes the per-user file.
-    void Release() {
+    bool Release(std::string* error = nullptr) {
         SavePrefs();
-        CloseConfigStore(static_cast<wxFileConfig*>(wxConfigBase::Set(nullptr)), local());
+        return CloseConfigStore(wxConfigBase::Set(nullptr), error);
     }
 
     std::string local() const { return dir / "local.ini"; }
@@ -115,12 +138,13 @@ TEST_F(PrefsTest, FirstRunWritesAllFiftyEntriesWithBuiltInValues) {
     EXPECT_NE(ini.find("decimal_separator=,"), std::string::npos);
 }
 
-TEST_F(PrefsTest, AllUsersValuesApplyUnlessTheUserOverridesThemAndAreNeverWritten) {
+TEST_F(PrefsTest, AllUsersValuesApplyUnlessTheUserOverridesThemAndAreNeverCopied) {
     const std::string globalText =
-        "[NPrefs]\nauto_update=1\nframe_width=1234\n[NPrefs/app_ints]\n0=42\n1=150\n";
+        "[NPrefs]\nauto_update=1\nframe_width=1234\nframe_height=700\n"
+        "[NPrefs/app_ints]\n0=42\n1=150\n";
     WriteFile(global(), globalText);
-    WriteFile(local(), "[NPrefs/app_ints]\n1=222\n[NPrefs/recent_files]\n3=/home/me/a b.txt\n"
-                       "4=$HOME/kept as written\n");
+    WriteFile(local(), "[NPrefs]\nframe_height=700\n[NPrefs/app_ints]\n1=222\n"
+                       "[NPrefs/recent_files]\n3=/home/me/a b.txt\n4=$HOME/kept as written\n");
     Open();
     LoadPrefs();
     EXPECT_TRUE(auto_update);
@@ -133,11 +157,21 @@ TEST_F(PrefsTest, AllUsersValuesApplyUnlessTheUserOverridesThemAndAreNeverWritte
     Release();
 
     EXPECT_EQ(ReadFile(global()), globalText);
+    // What differs from the all-users file is the user's own; what equals it is left to the
+    // all-users file, so that an administrator's later change still reaches this user.
     const std::string ini = ReadFile(local());
-    EXPECT_NE(ini.find("auto_update=0"), std::string::npos);
-    EXPECT_NE(ini.find("frame_width=1234"), std::string::npos);
+    EXPECT_NE(ini.find("auto_update=0"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("[NPrefs/app_ints]\n1=222\n"), std::string::npos) << ini;
     EXPECT_NE(ini.find("3=/home/me/a b.txt"), std::string::npos);
     EXPECT_NE(ini.find("4=$HOME/kept as written"), std::string::npos);
+    for (const char* copied : {"frame_width", "frame_height", "0=42"})
+        EXPECT_EQ(ini.find(copied), std::string::npos) << copied << " in\n" << ini;
+    EXPECT_EQ(CountEntries(ini), 50 - 3) << ini;
+
+    WriteFile(global(), "[NPrefs]\nframe_width=999\n");
+    Open();
+    LoadPrefs();
+    EXPECT_EQ(frame_width, 999);
 }
 
 TEST_F(PrefsTest, SeparatorsTakeTheFirstCharacterAndIgnoreEmptyText) {
@@ -196,17 +230,217 @@ TEST_F(PrefsTest, DamagedFilesLoadWhatIsUsableAndAreWrittenBackSound) {
 TEST_F(PrefsTest, ALineInAnotherEncodingSpoilsNoOtherLine) {
     // One Latin-1 line (an older editor) beside UTF-8 lines: each reads as its own encoding, and
     // the rewrite keeps both texts intact as UTF-8.
+    // A Latin-1 line between UTF-8 lines: the lines after it are UTF-8 again.
     WriteFile(local(), "\xEF\xBB\xBF[NPrefs/recent_files]\n"
                        "0=/home/me/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC.txt\n"
-                       "1=/home/me/caf\xE9.txt\n");
+                       "1=/home/me/caf\xE9.txt\n"
+                       "2=/home/me/na\xC3\xAFve.txt\n"
+                       "3=/home/me/\xC3\xBC.txt\n");
     Open();
     LoadPrefs();
     EXPECT_EQ(recent_files[0], wxString::FromUTF8("/home/me/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC.txt"));
     EXPECT_EQ(recent_files[1], wxString::FromUTF8("/home/me/caf\xC3\xA9.txt"));
+    EXPECT_EQ(recent_files[2], wxString::FromUTF8("/home/me/na\xC3\xAFve.txt"));
+    EXPECT_EQ(recent_files[3], wxString::FromUTF8("/home/me/\xC3\xBC.txt"));
     Release();
     const std::string ini = ReadFile(local());
     EXPECT_NE(ini.find("0=/home/me/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC.txt\n"), std::string::npos) << ini;
     EXPECT_NE(ini.find("1=/home/me/caf\xC3\xA9.txt\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("2=/home/me/na\xC3\xAFve.txt\n3=/home/me/\xC3\xBC.txt\n"), std::string::npos)
+        << ini;
+}
+
+TEST_F(PrefsTest, UnicodeByteOrderMarksNameTheEncodingOfTheWholeFile) {
+    // Every encoding an editor offers, each with a character beyond 16 bits (a surrogate pair
+    // in UTF-16) and Windows line ends; what is written back is UTF-8 without a mark.
+    const std::wstring text = L"[NPrefs/recent_files]\r\n0=/home/me/\u00e9t\u00e9 \u20ac\U0001F600.txt\r\n"
+                              L"[NPrefs/app_ints]\r\n0=42\r\n";
+    const wxMBConvUTF16LE utf16le;
+    const wxMBConvUTF16BE utf16be;
+    const wxMBConvUTF32LE utf32le;
+    const wxMBConvUTF32BE utf32be;
+    const struct {
+        const char* name;
+        std::string mark;
+        const wxMBConv& conv;
+    } encodings[] = {
+        {"UTF-8", "\xEF\xBB\xBF", wxConvUTF8},
+        {"UTF-16LE", std::string("\xFF\xFE", 2), utf16le},
+        {"UTF-16BE", std::string("\xFE\xFF", 2), utf16be},
+        {"UTF-32LE", std::string("\xFF\xFE\0\0", 4), utf32le},
+        {"UTF-32BE", std::string("\0\0\xFE\xFF", 4), utf32be},
+    };
+    const wxString expected = wxString::FromUTF8("/home/me/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80.txt");
+    for (const auto& encoding : encodings) {
+        SCOPED_TRACE(encoding.name);
+        const wxCharBuffer body = wxString(text).mb_str(encoding.conv);
+        WriteFile(local(), encoding.mark + std::string(body.data(), body.length()));
+        NConfigStore* store = Open();
+        EXPECT_TRUE(store->Problems().empty());
+        LoadPrefs();
+        EXPECT_EQ(recent_files[0], expected);
+        EXPECT_EQ(app_ints[0], 42);
+        ASSERT_TRUE(Release());
+        const std::string ini = ReadFile(local());
+        EXPECT_EQ(ini.rfind("[NPrefs]", 0), 0u) << ini;
+        EXPECT_NE(ini.find("0=/home/me/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80.txt\n"),
+                  std::string::npos) << ini;
+        EXPECT_NE(ini.find("[NPrefs/app_ints]\n0=42\n"), std::string::npos) << ini;
+        app_ints[0] = -1;
+        recent_files[0].clear();
+    }
+}
+
+TEST_F(PrefsTest, AFileThatCannotBeReadIsNeitherReadNorEverWritten) {
+    const std::string valid = "[NPrefs/app_ints]\n0=42\n";
+    // A file of exactly the limit is read; one byte more is not.
+    std::string atLimit = valid + "; ";
+    atLimit += std::string(kMaxConfigFileBytes - atLimit.size() - 1, 'x') + "\n";
+    const struct {
+        const char* name;
+        std::string text;   // the file's bytes; empty for a folder at the name
+        mode_t mode;
+        const char* why;
+    } cases[] = {
+        {"no read permission", valid, 0000, "Permission denied"},
+        {"write-only", valid, 0200, "Permission denied"},
+        {"a folder at the name", "", 0755, "is not a file"},
+        {"over the size limit", atLimit + "\n", 0644, "larger than 1 MiB"},
+        {"a UTF-16 mark on bytes that are not UTF-16", std::string("\xFF\xFE[\0N\0\x00\xD8=\0", 10),
+         0644, "byte-order mark"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text.empty()) {
+            ASSERT_EQ(mkdir(local().c_str(), c.mode), 0);
+        } else {
+            WriteFile(local(), c.text);
+            ASSERT_EQ(chmod(local().c_str(), c.mode), 0);
+        }
+        struct stat before;
+        ASSERT_EQ(lstat(local().c_str(), &before), 0);
+        {
+            WithoutFileOverride asAnOrdinaryUser;
+            NConfigStore* store = Open();
+            ASSERT_EQ(store->Problems().size(), 1u);
+            const wxString problem = store->Problems()[0];
+            EXPECT_NE(problem.find(local()), wxString::npos) << problem;
+            EXPECT_NE(problem.find(c.why), wxString::npos) << problem;
+            EXPECT_FALSE(store->MayWriteLocalFile());
+            LoadPrefs();
+            EXPECT_EQ(app_ints[0], -1);
+            // Neither a change from the menu nor the end of the run writes it.
+            app_ints[0] = 77;
+            SavePrefs();
+            EXPECT_TRUE(WriteConfigNow());
+            EXPECT_TRUE(Release());
+        }
+        struct stat after;
+        ASSERT_EQ(lstat(local().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"local.ini"});
+        if (c.text.empty()) {
+            rmdir(local().c_str());
+        } else {
+            chmod(local().c_str(), 0644);
+            EXPECT_EQ(ReadFile(local()), c.text);
+            unlink(local().c_str());
+        }
+        app_ints[0] = -1;
+    }
+
+    WriteFile(local(), atLimit);
+    NConfigStore* store = Open();
+    EXPECT_TRUE(store->Problems().empty());
+    EXPECT_TRUE(store->MayWriteLocalFile());
+    LoadPrefs();
+    EXPECT_EQ(app_ints[0], 42);
+    EXPECT_TRUE(Release());
+    EXPECT_EQ(CountEntries(ReadFile(local())), 50);
+}
+
+TEST_F(PrefsTest, AnAllUsersFileOverTheLimitIsIgnored) {
+    WriteFile(global(), "[NPrefs]\nframe_width=1234\n;" + std::string(kMaxConfigFileBytes, 'x') + "\n");
+    NConfigStore* store = Open();
+    ASSERT_EQ(store->Problems().size(), 1u);
+    EXPECT_NE(store->Problems()[0].find(global()), wxString::npos) << store->Problems()[0];
+    EXPECT_TRUE(store->MayWriteLocalFile());
+    LoadPrefs();
+    EXPECT_EQ(frame_width, 800);
+    EXPECT_TRUE(Release());
+    EXPECT_EQ(CountEntries(ReadFile(local())), 50);
+}
+
+TEST_F(PrefsTest, TheSaveReplacesTheFileWholeAndKeepsALinkToIt) {
+    // People keep their settings in a dotfiles folder and link them; another name for the old
+    // file (a hard link, a backup tool's) must still see the old text, whole.
+    TempDir dotfiles;
+    const std::string target = dotfiles / "Quietlight.ini", backup = dotfiles / "backup.ini";
+    const std::string old = "[NPrefs/app_ints]\n0=42\n";
+    WriteFile(target, old);
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    ASSERT_EQ(link(target.c_str(), backup.c_str()), 0);
+    ASSERT_EQ(symlink(target.c_str(), local().c_str()), 0);
+
+    Open();
+    LoadPrefs();
+    EXPECT_EQ(app_ints[0], 42);
+    app_ints[0] = 300;
+    ASSERT_TRUE(Release());
+
+    char linked[4096] = {};
+    ASSERT_GT(readlink(local().c_str(), linked, sizeof linked - 1), 0);
+    EXPECT_EQ(std::string(linked), target);
+    EXPECT_EQ(ReadFile(backup), old);
+    const std::string ini = ReadFile(target);
+    EXPECT_NE(ini.find("[NPrefs/app_ints]\n0=300\n"), std::string::npos) << ini;
+    EXPECT_EQ(CountEntries(ini), 50);
+    struct stat info;
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(Names(dotfiles.path()), (std::vector<std::string>{"Quietlight.ini", "backup.ini"}));
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"local.ini"});
+}
+
+TEST_F(PrefsTest, AChangeReachesTheDiskWhenItIsMadeNotOnlyAtExit) {
+    Open();
+    LoadPrefs();
+    app_ints[0] = 45;
+    SavePrefs();
+    ASSERT_TRUE(WriteConfigNow());
+    EXPECT_NE(ReadFile(local()).find("[NPrefs/app_ints]\n0=45\n"), std::string::npos);
+    // The store stays installed and usable.
+    ASSERT_NE(wxConfigBase::Get(false), nullptr);
+    app_ints[0] = 46;
+    ASSERT_TRUE(Release());
+    EXPECT_NE(ReadFile(local()).find("[NPrefs/app_ints]\n0=46\n"), std::string::npos);
+    EXPECT_FALSE(WriteConfigNow());
+}
+
+TEST_F(PrefsTest, AFailedWriteSaysWhyAndLeavesTheOldFileAndNoTemporaryFile) {
+    const std::string old = "[NPrefs/app_ints]\n0=42\n";
+    WriteFile(local(), old);
+    Open();
+    LoadPrefs();
+    app_ints[0] = 300;
+    std::string error;
+    {
+        WithoutFileOverride asAnOrdinaryUser;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+        EXPECT_FALSE(Release(&error));
+        chmod(dir.path().c_str(), 0755);
+    }
+    EXPECT_NE(error.find(local()), std::string::npos) << error;
+    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(local()), old);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"local.ini"});
+
+    // The settings folder could not be created.
+    wxConfigBase::Set(OpenConfigStore("Quietlight", "Vendor", dir / "missing/local.ini", global()));
+    EXPECT_FALSE(Release(&error));
+    EXPECT_NE(error.find(dir / "missing/local.ini"), std::string::npos) << error;
 }
 
 TEST(ParsePrefInt, AcceptsOnlyWholeDecimal32BitNumbers) {
