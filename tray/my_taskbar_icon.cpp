@@ -3,8 +3,8 @@
 #include <wx/menu.h>
 
 #include "app/app_names.h"
-#include "app/config_store.h"
 #include "app/config_paths.h"
+#include "app/config_store.h"
 #include "app/prefs.h"
 #include "dimmer/my_frame.h"
 #include "tray/autostart.h"
