@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -421,23 +423,55 @@ TEST_F(PrefsTest, AChangeReachesTheDiskWhenItIsMadeNotOnlyAtExit) {
 
 TEST_F(PrefsTest, AFailedWriteSaysWhyAndLeavesTheOldFileAndNoTemporaryFile) {
     const std::string old = "[NPrefs/app_ints]\n0=42\n";
-    WriteFile(local(), old);
-    Open();
-    LoadPrefs();
-    app_ints[0] = 300;
-    std::string error;
-    {
+    // Each way the write can fail, set up and undone around the release.
+    struct ReadOnlyFolder {
+        const std::string& folder;
         WithoutFileOverride asAnOrdinaryUser;
-        ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
-        EXPECT_FALSE(Release(&error));
-        chmod(dir.path().c_str(), 0755);
+        explicit ReadOnlyFolder(const std::string& f) : folder(f) { chmod(folder.c_str(), 0555); }
+        ~ReadOnlyFolder() { chmod(folder.c_str(), 0755); }
+    };
+    // A full disk, as far as this process can tell: no file may grow past a few bytes.
+    struct FullDisk {
+        rlimit saved{};
+        void (*handler)(int);
+        FullDisk() : handler(signal(SIGXFSZ, SIG_IGN)) {
+            getrlimit(RLIMIT_FSIZE, &saved);
+            rlimit tiny = saved;
+            tiny.rlim_cur = 8;
+            setrlimit(RLIMIT_FSIZE, &tiny);
+        }
+        ~FullDisk() {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            signal(SIGXFSZ, handler);
+        }
+    };
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {{"read-only folder", "Permission denied"}, {"full disk", "too large"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(local(), old);
+        Open();
+        LoadPrefs();
+        app_ints[0] = 300;
+        std::string error;
+        if (std::string(c.name) == "full disk") {
+            FullDisk full;
+            EXPECT_FALSE(Release(&error));
+        } else {
+            ReadOnlyFolder readOnly(dir.path());
+            EXPECT_FALSE(Release(&error));
+        }
+        EXPECT_NE(error.find(local()), std::string::npos) << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_EQ(ReadFile(local()), old);
+        EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"local.ini"});
+        app_ints[0] = -1;
     }
-    EXPECT_NE(error.find(local()), std::string::npos) << error;
-    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
-    EXPECT_EQ(ReadFile(local()), old);
-    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"local.ini"});
 
     // The settings folder could not be created.
+    std::string error;
     wxConfigBase::Set(OpenConfigStore("Quietlight", "Vendor", dir / "missing/local.ini", global()));
     EXPECT_FALSE(Release(&error));
     EXPECT_NE(error.find(dir / "missing/local.ini"), std::string::npos) << error;
