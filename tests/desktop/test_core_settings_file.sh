@@ -19,6 +19,9 @@ source "$(dirname "$0")/fixtures/core_lib.sh"
 source "$(dirname "$0")/fixtures/tray_lib.sh"
 
 command -v setpriv >/dev/null || ql_skip "setpriv is not installed"
+if (( EUID == 0 )) && ! setpriv --bounding-set -dac_override,-dac_read_search -- true 2>/dev/null; then
+    ql_skip "root cannot give up its file-mode override here (setpriv needs CAP_SETPCAP)"
+fi
 
 ql_desktop_start --tray --wm
 user=$(core_user_ini)
