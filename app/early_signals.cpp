@@ -27,6 +27,9 @@ void CatchEarlySessionEnd() {
 }
 
 void ReplayEarlySessionEnd() {
+    // The recording handler has been replaced by now: nothing else writes the record.
+    const int pending = caught;
+    caught = 0;
     for (int i = 0; i < 3; ++i)
-        if (caught & (1 << i)) std::raise(kSignals[i]);
+        if (pending & (1 << i)) std::raise(kSignals[i]);
 }

@@ -6,5 +6,6 @@
 // default action would kill the process on the spot.
 void CatchEarlySessionEnd();
 
-// Sends the signals recorded so far to the process again, for the handlers installed since.
+// Sends the signals recorded so far to the process again, for the handlers installed since, and
+// forgets them.
 void ReplayEarlySessionEnd();
