@@ -11,18 +11,18 @@ TEST(InstanceLock, OnlyOneHolderAtATimeAndFreedWithItsHolder) {
     TempDir dir;
     const wxString path = dir / "service.lock";
     auto first = std::make_unique<InstanceLock>();
-    ASSERT_TRUE(first->TryAcquire(path));
+    ASSERT_EQ(first->TryAcquire(path), InstanceLock::Result::Acquired);
     InstanceLock second;
-    EXPECT_FALSE(second.TryAcquire(path));
+    EXPECT_EQ(second.TryAcquire(path), InstanceLock::Result::HeldElsewhere);
     first.reset();
-    EXPECT_TRUE(second.TryAcquire(path));
+    EXPECT_EQ(second.TryAcquire(path), InstanceLock::Result::Acquired);
 }
 
 TEST(InstanceLock, RefusesASymbolicLinkInPlaceOfTheLockFile) {
     TempDir dir;
     ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "service.lock").c_str()), 0);
     InstanceLock lock;
-    EXPECT_FALSE(lock.TryAcquire(dir / "service.lock"));
+    EXPECT_EQ(lock.TryAcquire(dir / "service.lock"), InstanceLock::Result::Unavailable);
 }
 
 TEST(RuntimeDir, OnlyAFolderOfThisUserThatNobodyElseMayEnterIsPrivate) {
