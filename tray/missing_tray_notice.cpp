@@ -36,7 +36,7 @@ MissingTrayNotice::MissingTrayNotice() {
 void MissingTrayNotice::OnCheck(wxTimerEvent& /*event*/) {
     if (wxTaskBarIcon::IsAvailable()) return;
     const std::string text = MissingTrayText().utf8_string();
-    std::fprintf(stderr, "quietlight: %s\n", text.c_str());
+    std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
 
     // Only a service that is already running is asked; none is started for this.
