@@ -18,12 +18,12 @@ ql_spawn silent "$QL_PYTHON" "$CORE_FIXTURES/core_silent_socket.py" "$stuck"
 ql_wait_until 15 grep -qx ready "$QL_SANDBOX/logs/silent.out" || ql_fail "the silent socket did not start"
 
 DBUS_SESSION_BUS_ADDRESS=unix:path=$stuck DBUS_SYSTEM_BUS_ADDRESS=unix:path=$stuck core_start
-# The program did try both buses (and got no answer).
-ql_wait_until 10 test "$(grep -c accepted "$QL_SANDBOX/logs/silent.out")" -ge 2 ||
-    ql_fail "the program did not try to join both buses"
 
 core_input move 300 300
 core_expect_shown 10 13.5
+# By then the program has tried both buses (and got no answer).
+joins() { grep -c accepted "$QL_SANDBOX/logs/silent.out" || true; }
+(( $(joins) >= 2 )) || ql_fail "the program did not try to join both buses ($(joins))"
 core_input move 340 300
 core_expect_hidden 2.6
 

@@ -13,7 +13,7 @@ TEXT="Quietlight is running and dims the screen as set. Its menu needs a system 
 
 ql_desktop_start --wm
 core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=10' '1=200'
-ql_spawn notifications "$QL_PYTHON" "$(dirname "$0")/fixtures/tray_fake_notifications.py"
+ql_spawn notifications "$QL_PYTHON" "$CORE_FIXTURES/tray_fake_notifications.py"
 notes=$QL_SANDBOX/logs/notifications.out
 ql_wait_until 15 grep -qx ready "$notes" || ql_fail "the notification stand-in did not start"
 
