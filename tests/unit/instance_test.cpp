@@ -9,6 +9,7 @@
 
 #include "app/instance_lock.h"
 #include "app/runtime_dir.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 TEST(InstanceLock, OnlyOneHolderAtATimeAndFreedWithItsHolder) {
@@ -60,30 +61,6 @@ TEST(RuntimeDir, AnyAccessForTheGroupOrOthersMakesAFolderShared) {
         EXPECT_EQ(IsPrivateFolder(path, uid), c.isPrivate) << std::oct << c.mode;
     }
 }
-
-namespace {
-
-// Sets an environment variable for the life of the object (unset when `value` is null).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        if (old) m_old = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_had) setenv(m_name.c_str(), m_old.c_str(), 1);
-        else unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name, m_old;
-    bool m_had = false;
-};
-
-} // namespace
 
 // Without a usable runtime folder the socket and lock go to a private folder in the user's own
 // cache, never to a shared temporary folder where another user could plant something first.
