@@ -2,10 +2,11 @@
 # One instance per user and program name. A second start while the first runs
 # says so in a message box and ends after OK, leaving the first running as it
 # was and both configuration files untouched, also when the first is stopped
-# (it cannot answer) or its socket was removed: its lock tells. A first
-# instance killed outright does not block the next start; a copy of the
-# program under another name runs alongside; two starts at the same moment
-# leave exactly one running, even when neither can serve its socket. Without a runtime folder
+# (it cannot answer) or its socket was removed (its lock tells), or its lock
+# file was removed (it answers on its socket). A first instance killed
+# outright does not block the next start; a copy of the program under another
+# name runs alongside; two starts at the same moment leave exactly one
+# running, even when neither can serve its socket. Without a runtime folder
 # the guard lives in the cache folder, out of other users' reach.
 
 # shellcheck disable=SC2119  # optional arguments left out on purpose
@@ -75,6 +76,11 @@ kill -STOP "$first"
 start_second
 answer_box "$QL_APP_PID"
 kill -CONT "$first"
+
+# ---- the first's lock file removed: it still answers on its socket
+rm -- "$socket.lock"
+start_second
+answer_box "$QL_APP_PID"
 
 ql_assert _ql_alive "$first"
 [[ $(ql_tray_icon_window quietlight) == "$first_icon" ]] ||
