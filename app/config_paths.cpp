@@ -1,10 +1,11 @@
 #include "app/config_paths.h"
 
+#include <climits>
+#include <unistd.h>
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
-#include <wx/tokenzr.h>
-#include <wx/utils.h>
 
+#include "app/xdg_dirs.h"
 #include "ui/language.h"
 
 wxString executablePath;
@@ -24,17 +25,13 @@ wxString AppendFolders(const wxString& base, const wxString& vendor, const wxStr
 
 } // namespace
 
-wxString SystemConfigBase() {
-    wxString dirs;
-    if (wxGetEnv("XDG_CONFIG_DIRS", &dirs)) {
-        // Only absolute entries count, as the base directory rules say.
-        wxStringTokenizer tokens(dirs, ":", wxTOKEN_STRTOK);
-        while (tokens.HasMoreTokens()) {
-            const wxString dir = tokens.GetNextToken();
-            if (dir.StartsWith("/")) return dir;
-        }
-    }
-    return "/etc/xdg";
+wxString SystemConfigBase() { return XdgFirstConfigDir(); }
+
+std::string ExecutablePathBytes() {
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) return std::string();
+    return std::string(buffer, static_cast<size_t>(length));
 }
 
 void InitPaths(const wxString& appName, const wxString& vendorName) {
@@ -44,15 +41,20 @@ void InitPaths(const wxString& appName, const wxString& vendorName) {
     wxStandardPaths& paths = wxStandardPaths::Get();
     paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
     paths.UseAppInfo(wxStandardPaths::AppInfo_None);
-    executablePath = paths.GetExecutablePath();
+    // The path's bytes are taken as the system gives them: through the locale's conversion a
+    // non-ASCII folder name under LANG=C would be read as Latin-1 and written back wrongly.
+    const std::string exe = ExecutablePathBytes();
+    executablePath = wxString::FromUTF8(exe.data(), exe.size());
+    if (executablePath.empty()) executablePath = paths.GetExecutablePath();
 
     // The all-users folder belongs to the administrator: it is read when present and never
     // created here, since an ordinary user cannot create folders under /etc.
     commonConfigDir = AppendFolders(SystemConfigBase(), vendorName, appName);
 
-    userConfigDir = AppendFolders(paths.GetUserConfigDir(), vendorName, appName);
+    userConfigDir = AppendFolders(XdgConfigHome(), vendorName, appName);
+    // Private to the user, as the base directory rules ask of the folders they create.
     if (!wxFileName::DirExists(userConfigDir))
-        wxFileName::Mkdir(userConfigDir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        wxFileName::Mkdir(userConfigDir, 0700, wxPATH_MKDIR_FULL);
 
     localConfigFile = userConfigDir + sep + appName + ".ini";
     globalConfigFile = commonConfigDir + sep + appName + ".ini";

@@ -1,5 +1,6 @@
 #include "app/instance_lock.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -8,14 +9,15 @@ InstanceLock::~InstanceLock() {
     if (m_fd >= 0) close(m_fd);
 }
 
-bool InstanceLock::TryAcquire(const wxString& path) {
-    if (m_fd >= 0) return true;
+InstanceLock::Result InstanceLock::TryAcquire(const wxString& path) {
+    if (m_fd >= 0) return Result::Acquired;
     const int fd = open(path.fn_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) return Result::Unavailable;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
         close(fd);
-        return false;
+        return busy ? Result::HeldElsewhere : Result::Unavailable;
     }
     m_fd = fd;
-    return true;
+    return Result::Acquired;
 }

@@ -7,14 +7,19 @@
 
 class InstanceLock {
 public:
+    enum class Result {
+        Acquired,       // this process holds it now (or already did)
+        HeldElsewhere,  // another process holds it: an instance runs or is starting
+        Unavailable,    // the lock file cannot be opened (a link in its place, no space, ...)
+    };
+
     InstanceLock() = default;
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
     // Takes the lock on the file at `path` (created with mode 0600) without waiting.
-    // False when another process holds it or the file cannot be opened.
-    bool TryAcquire(const wxString& path);
+    Result TryAcquire(const wxString& path);
     bool IsHeld() const { return m_fd >= 0; }
 
 private:

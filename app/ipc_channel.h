@@ -18,9 +18,20 @@ public:
     wxConnectionBase* OnAcceptConnection(const wxString& topic) override;
 };
 
-class NIpcClient : public wxClient {
+// The starting instance's side of the probe. It speaks the toolkit's socket IPC handshake itself
+// because the toolkit's client waits up to ten minutes for an answer: a stopped instance would
+// hold the start up that long.
+class NIpcClient {
 public:
-    ~NIpcClient() override = default;
+    enum class Answer {
+        Connected,  // a server accepted the topic
+        Absent,     // nothing listens at the path
+        Silent,     // something listens but gave no acceptance within the bound
+    };
+
+    // Connects to the server at socket path `service`, asks for `topic` and disconnects again,
+    // all within `timeoutMs`.
+    Answer Probe(const wxString& service, const wxString& topic, int timeoutMs);
 };
 
 // The socket path of `service` in the private runtime folder; empty when there is no such folder.

@@ -35,6 +35,9 @@ void OnSessionEndSignal(int /*signal*/) {
     wxGetApp().OnLogOff(event);
 }
 
+// How long a starting instance waits for a running one to answer.
+constexpr int kProbeTimeoutMs = 2000;
+
 // The display went away: the process is about to end, so only the file can still be written.
 void OnDisplayLost() { wxGetApp().ReleaseConfig(); }
 
@@ -49,7 +52,10 @@ bool MyApp::Initialize(int& argc, wxChar** argv) {
     // once GTK has read it, so programs started from here do not inherit it.
     const bool setHere = !wxGetenv("GDK_GL");
     if (setHere) wxSetEnv("GDK_GL", "disable");
-    const bool ok = wxApp::Initialize(argc, argv);
+    // Arguments are ignored, GTK's own options (--display, --sync, ...) included: the toolkit
+    // and GTK see the program name only.
+    int programOnly = argc > 0 ? 1 : 0;
+    const bool ok = wxApp::Initialize(programOnly, argv);
     if (setHere) wxUnsetEnv("GDK_GL");
     return ok;
 }
@@ -146,26 +152,16 @@ bool MyApp::ReleaseConfig() {
     return true;
 }
 
-bool MyApp::IsAnotherInstanceRunning(const wxString& host, const wxString& service,
+bool MyApp::IsAnotherInstanceRunning(const wxString& /*host*/, const wxString& service,
                                      const wxString& topic) {
     if (service.empty()) return false;
 
-    bool running = false;
-    auto* client = new NIpcClient;
-    wxConnectionBase* connection;
-    {
-        wxLogNull quiet;
-        connection = client->MakeConnection(host, service, topic);
-    }
-    if (connection) {
-        running = true;
-        connection->Disconnect();
-        delete connection;
-    }
-    delete client;
-
-    // A second start racing this one, or an instance whose socket was taken away, holds the
-    // lock without answering yet: it runs all the same.
-    if (!running && !m_instanceLock.TryAcquire(service + ".lock")) running = true;
-    return running;
+    // An instance holds the lock from its own probe to its end: held means running (or starting)
+    // even when that instance does not answer, because it is stopped or its socket was removed.
+    if (m_instanceLock.TryAcquire(service + ".lock") == InstanceLock::Result::HeldElsewhere)
+        return true;
+    // The lock is ours, or cannot be had: an instance that answers runs all the same (its lock
+    // file may have been removed). The probe is bounded, so a hung peer costs two seconds at most.
+    NIpcClient client;
+    return client.Probe(service, topic, kProbeTimeoutMs) == NIpcClient::Answer::Connected;
 }

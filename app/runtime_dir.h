@@ -4,8 +4,9 @@
 #include <wx/string.h>
 
 // $XDG_RUNTIME_DIR when it is an absolute folder owned by this user that nobody else may
-// enter; otherwise <temp>/quietlight-<uid>, created with mode 0700 when missing. Empty when no
-// safe folder can be had (for instance another user already owns the fallback name).
+// enter; otherwise quietlight-<uid> in the user's cache folder ($XDG_CACHE_HOME or ~/.cache),
+// created with mode 0700 when missing. Empty when no safe folder can be had (a link or someone
+// else's folder in its place).
 wxString PrivateRuntimeDir();
 
 // Whether `path` is a real folder (not a symbolic link) owned by `uid` with no access for the

@@ -1,12 +1,36 @@
 #pragma once
-// Small synchronous D-Bus helpers with short time-outs, so that a hung peer never stalls the tick.
+// D-Bus access that never holds up the event loop: buses are joined in the background and every
+// call has a short time-out, so that a hung bus or peer never stalls the tick or the menu.
 
 #include <gio/gio.h>
 
-// A reference to the session or system bus, or null when it is not running. The session bus is
-// only joined when its address is known: GLib would otherwise launch a bus of its own.
-GDBusConnection* ConnectBus(GBusType type);
+// The session or system bus, joined without waiting. Until the connection is up (or when there
+// is no such bus, or a bus hangs while it is being joined) `Get` returns null and callers carry
+// on as if nobody were there.
+class AsyncBus {
+public:
+    explicit AsyncBus(GBusType type) : m_type(type) {}
+    ~AsyncBus();
+    AsyncBus(const AsyncBus&) = delete;
+    AsyncBus& operator=(const AsyncBus&) = delete;
 
-// Calls a method without starting the service; the reply (to be unreffed) or null on any error.
+    // The connection, or null. Without a connection and without an attempt under way (at the
+    // first call, after a failure, after the bus went away), starts joining the bus.
+    GDBusConnection* Get();
+
+private:
+    // Outlives its AsyncBus when the join never ends: the owner is then cleared.
+    struct Attempt {
+        AsyncBus* owner;
+    };
+    static void OnJoined(GObject* source, GAsyncResult* result, gpointer data);
+
+    GBusType m_type;
+    GDBusConnection* m_bus = nullptr;
+    Attempt* m_attempt = nullptr;
+};
+
+// Calls a method without starting the service; the reply (to be unreffed) or null on any error,
+// including no bus. Blocks for `timeoutMs` at most.
 GVariant* CallDBus(GDBusConnection* bus, const char* name, const char* path, const char* iface,
                    const char* method, GVariant* params, const char* replyType, int timeoutMs);

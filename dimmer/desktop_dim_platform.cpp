@@ -20,49 +20,41 @@ Display* ToolkitXDisplay() {
 
 class DesktopDimPlatform : public DimPlatform {
 public:
-    DesktopDimPlatform() { m_hasX11 = m_x11.Open(ToolkitXDisplay()); }
-    ~DesktopDimPlatform() override {
-        if (m_sessionBus) g_object_unref(m_sessionBus);
-        if (m_systemBus) g_object_unref(m_systemBus);
+    DesktopDimPlatform() {
+        m_hasX11 = m_x11.Open(ToolkitXDisplay());
+        // Joined now, in the background, so that the first question finds them ready.
+        m_sessionBus.Get();
+        m_systemBus.Get();
     }
 
     std::uint32_t GetTickCount() override { return MonotonicTickCount(); }
 
-    std::uint32_t GetIdleTime() override {
+    std::optional<std::uint32_t> GetIdleTime() override {
         std::uint32_t idle = 0;
-        if (m_hasX11 && m_x11.Query(idle)) return idle;
-        if (!m_hasX11 && QueryMutterIdleTime(Bus(m_sessionBus, G_BUS_TYPE_SESSION), idle))
+        if (m_hasX11) {
+            if (m_x11.Query(idle)) return idle;
+        } else if (QueryMutterIdleTime(m_sessionBus.Get(), idle)) {
             return idle;
-        // Nobody can tell how long the user has been idle: 0 keeps the delay from ever passing,
-        // so the screen is never dimmed on a guess ("Dim Now" still works).
-        return 0;
+        }
+        return std::nullopt;
     }
 
     bool CanDimDisplay() override {
+        // Each service that is not there (or not yet joined) counts as not holding the display;
+        // any one that says it does is enough.
         bool inhibited = false;
-        GDBusConnection* session = Bus(m_sessionBus, G_BUS_TYPE_SESSION);
+        GDBusConnection* session = m_sessionBus.Get();
         if (QueryGnomeIdleInhibited(session, inhibited) && inhibited) return false;
         if (QueryKdeScreenInhibited(session, inhibited) && inhibited) return false;
-        if (QueryLogindIdleInhibited(Bus(m_systemBus, G_BUS_TYPE_SYSTEM), inhibited) && inhibited)
-            return false;
+        if (QueryLogindIdleInhibited(m_systemBus.Get(), inhibited) && inhibited) return false;
         return true;
     }
 
 private:
-    // Joins a bus on first need, and again after it went away.
-    static GDBusConnection* Bus(GDBusConnection*& bus, GBusType type) {
-        if (bus && g_dbus_connection_is_closed(bus)) {
-            g_object_unref(bus);
-            bus = nullptr;
-        }
-        if (!bus) bus = ConnectBus(type);
-        return bus;
-    }
-
     X11IdleTime m_x11;
     bool m_hasX11 = false;
-    GDBusConnection* m_sessionBus = nullptr;
-    GDBusConnection* m_systemBus = nullptr;
+    AsyncBus m_sessionBus{G_BUS_TYPE_SESSION};
+    AsyncBus m_systemBus{G_BUS_TYPE_SYSTEM};
 };
 
 } // namespace

@@ -28,6 +28,9 @@ struct IdleEstimate {
 struct DimTickResult {
     DimAction action = DimAction::Stay;
     std::uint32_t now = 0;  // the tick count read for a Dim: the new dimStart
+    // False when the idle time was asked and nobody could tell: the tick then never dims on a
+    // guess and never undims, and only input that reaches the program itself can end a dimming.
+    bool idleKnown = true;
 };
 
 // Dimmed: undim when the last input is newer than dimStart (plus the grace). Undimmed: dim when

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class DimPlatform {
 public:
@@ -11,8 +12,9 @@ public:
     // A monotonic millisecond clock as an unsigned 32-bit value: it wraps to 0 after
     // 4294967295, and every difference of two readings is taken modulo 2^32.
     virtual std::uint32_t GetTickCount() = 0;
-    // Milliseconds since the user's last keyboard or mouse input.
-    virtual std::uint32_t GetIdleTime() = 0;
+    // Milliseconds since the user's last keyboard or mouse input; nothing when no source on this
+    // desktop can tell (an X server without the screen-saver extension, no idle monitor).
+    virtual std::optional<std::uint32_t> GetIdleTime() = 0;
     // False while some program holds the display on (a video player, a presentation).
     virtual bool CanDimDisplay() = 0;
 };

@@ -38,6 +38,10 @@ MyFrame::MyFrame(std::unique_ptr<DimPlatform> platform)
     m_timer.SetOwner(this, wxID_ANY);
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnClose, this);
     Bind(wxEVT_TIMER, &MyFrame::OnTimer, this);
+    for (const auto& type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_RIGHT_DOWN,
+                             wxEVT_AUX1_DOWN, wxEVT_AUX2_DOWN, wxEVT_MOUSEWHEEL})
+        Bind(type, &MyFrame::OnOverlayInput, this);
+    Bind(wxEVT_KEY_DOWN, &MyFrame::OnOverlayInput, this);
     m_timer.Start(1000, wxTIMER_CONTINUOUS);
 
     m_icon.CopyFromBitmap(GetTrayBitmap());
@@ -72,6 +76,7 @@ void MyFrame::HideOverlay() {
 }
 
 void MyFrame::DimNow() {
+    m_idleUnknown = !m_platform->GetIdleTime().has_value();
     ShowOverlay(m_platform->GetTickCount(), kDimNowInputGraceMs);
 }
 
@@ -82,10 +87,19 @@ void MyFrame::OnTimer(wxTimerEvent& /*event*/) {
     state.delayMs = m_delayMs;
     state.inputGraceMs = m_inputGraceMs;
     const DimTickResult result = DecideDimTick(state, m_idleEstimate, *m_platform);
+    m_idleUnknown = !result.idleKnown;
     if (result.action == DimAction::Dim)
         ShowOverlay(result.now, 0);
     else if (result.action == DimAction::Undim)
         HideOverlay();
+}
+
+void MyFrame::OnOverlayInput(wxEvent& event) {
+    event.Skip();
+    if (!m_dimmed || !m_idleUnknown) return;
+    // The release of the key or button that chose "Dim Now" belongs to the command.
+    if (m_platform->GetTickCount() - m_dimStart <= m_inputGraceMs) return;
+    HideOverlay();
 }
 
 void MyFrame::OnClose(wxCloseEvent& event) {

@@ -28,6 +28,9 @@ public:
 private:
     void OnClose(wxCloseEvent& event);
     void OnTimer(wxTimerEvent& event);
+    // Input that reaches the overlay itself; it ends a dimming only when the desktop cannot tell
+    // the idle time (otherwise the next tick sees the input).
+    void OnOverlayInput(wxEvent& event);
     void ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs);
     void HideOverlay();
 
@@ -42,6 +45,7 @@ private:
     bool m_dimmed = false;
     bool m_fullScreenSet = false;
     std::uint32_t m_inputGraceMs = 0;
+    bool m_idleUnknown = false;  // the last idle query had no answer
     IdleEstimate m_idleEstimate;
 };
 

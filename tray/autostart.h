@@ -10,8 +10,9 @@ wxString AutostartEntryPath(const wxString& name);
 // True when the entry file exists, whatever it holds. Reads only.
 bool IsAutoStartEnabled(const wxString& name);
 
-// Enabling writes (or replaces) an entry that runs `executable`, creating the folder when missing,
-// and returns whether the write succeeded; the file is replaced whole, never left half written.
-// Disabling deletes only that entry and returns true. False, with nothing changed, when the
-// folder neither exists nor can be created.
+// Enabling writes (or replaces) an entry that runs `executable`, creating the folder (0700) when
+// missing; the file is replaced whole, never left half written. The entry is then read back as
+// the desktop reads it: one that would not start `executable` is removed again. True only for an
+// entry that works; every failure is reported in the toolkit's error log.
+// Disabling deletes only that entry and returns true (a failed removal is logged by the toolkit).
 bool SetAutoStart(const wxString& name, const wxString& executable, bool enable);

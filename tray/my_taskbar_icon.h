@@ -3,6 +3,8 @@
 
 #include <wx/taskbar.h>
 
+#include "tray/missing_tray_notice.h"
+
 class MyFrame;
 class wxMenu;
 
@@ -44,4 +46,5 @@ private:
 
     MyFrame* m_frame;  // not owned; null after Quit or a launched update
     wxMenu* m_menu;    // the menu last built; valid only while its popup is open
+    MissingTrayNotice m_missingTray;
 };

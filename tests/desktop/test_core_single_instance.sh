@@ -1,9 +1,13 @@
 #!/bin/bash
 # One instance per user and program name. A second start while the first runs
 # says so in a message box and ends after OK, leaving the first running as it
-# was and both configuration files untouched. A first instance killed outright
-# does not block the next start; a copy of the program under another name runs
-# alongside; two starts at the same moment leave exactly one running.
+# was and both configuration files untouched, also when the first is stopped
+# (it cannot answer) or its socket was removed (its lock tells), or its lock
+# file was removed (it answers on its socket). A first instance killed
+# outright does not block the next start; a copy of the program under another
+# name runs alongside; two starts at the same moment leave exactly one
+# running, even when neither can serve its socket. Without a runtime folder
+# the guard lives in the cache folder, out of other users' reach.
 
 # shellcheck disable=SC2119  # optional arguments left out on purpose
 source "$(dirname "$0")/lib/harness.sh"
@@ -66,6 +70,18 @@ for _ in 1 2; do
     start_second
     answer_box "$QL_APP_PID"
 done
+
+# ---- the first stopped: it cannot answer, and still counts as running
+kill -STOP "$first"
+start_second
+answer_box "$QL_APP_PID"
+kill -CONT "$first"
+
+# ---- the first's lock file removed: it still answers on its socket
+rm -- "$socket.lock"
+start_second
+answer_box "$QL_APP_PID"
+
 ql_assert _ql_alive "$first"
 [[ $(ql_tray_icon_window quietlight) == "$first_icon" ]] ||
     ql_fail "tray icons now: $(ql_tray_icon_window quietlight || true), expected only $first_icon"
@@ -81,6 +97,12 @@ if ql_wait_until 3 info_boxes >/dev/null; then ql_fail "message box after the fi
 ql_assert ql_app_running
 restarted=$QL_APP_PID
 
+# ---- the running instance's socket removed: its lock still tells
+rm -- "$socket"
+start_second
+answer_box "$QL_APP_PID"
+ql_assert _ql_alive "$restarted"
+
 # ---- a copy under another name runs alongside
 mkdir -p "$TMPDIR/bin"
 cp -- "$QL_APP" "$TMPDIR/bin/quietlight-copy"
@@ -94,7 +116,11 @@ ql_assert _ql_alive "$restarted"
 ql_app_stop 5 "$copy" || true
 ql_app_stop 5 "$restarted" || true
 
-# ---- two starts at the same moment: both wait at a gate opened at once
+# ---- two starts at the same moment: both wait at a gate opened at once. A
+# folder in place of the socket keeps either from serving (or answering), so
+# only the lock can keep the second from running.
+rm -f -- "$socket"
+mkdir -p "$socket/in-the-way"
 gate=$TMPDIR/gate
 cat >"$TMPDIR/bin/gated" <<GATE
 #!/bin/bash
@@ -119,3 +145,16 @@ answer_box "$loser"
 ql_assert _ql_alive "$winner"
 icons=$(ql_wait_tray_icon 20 quietlight) || ql_fail "the remaining instance shows no tray icon"
 [[ $(count_lines "$icons") == 1 ]] || ql_fail "tray icons: $icons"
+ql_app_stop 5 "$winner" || true
+
+# ---- no runtime folder: the guard lives in the user's own cache folder, so
+# what another user planted in the shared temporary folder cannot switch it off
+unset XDG_RUNTIME_DIR
+planted=$TMPDIR/quietlight-$(id -u)
+mkdir -m 0777 "$planted"
+chown 65534:65534 "$planted"
+core_start
+ql_assert test -S "$XDG_CACHE_HOME/quietlight-$(id -u)/quietlight-$(id -un)"
+start_second
+answer_box "$QL_APP_PID"
+[[ $(count_lines "$(ql_tray_icon_window quietlight)") == 1 ]] || ql_fail "two instances run"

@@ -2,7 +2,8 @@
 # First start on an account that never ran the program, without even a
 # configuration folder: only the tray icon appears (no dialog, no window, no
 # overlay), the per-user folder is created, nothing is written before the end,
-# and at the end the file holds the built-in values.
+# and at the end the file holds the built-in values. Arguments are ignored,
+# GTK's own options among them.
 
 # shellcheck disable=SC2119  # optional arguments left out on purpose
 source "$(dirname "$0")/lib/harness.sh"
@@ -28,4 +29,11 @@ core_ini_sound "$(core_user_ini)"
 core_ini_expect NPrefs/app_ints/0 600 NPrefs/app_ints/1 200 NPrefs/auto_update 0 \
                 NPrefs/frame_width 800 NPrefs/custom_colors/9 -8388544
 ql_assert test ! -e "$QL_ETC_XDG/QuietlightProject"
+core_no_assertions
+
+# ---- GTK's own options are arguments like any other: ignored (a display
+# that does not exist, another class name for the windows)
+ql_app_start --display=:9999 --name=other --class=Other --sync
+CORE_ICON=$(ql_wait_tray_icon 20 quietlight) || ql_fail "no tray icon when started with GTK's options"
+core_stop_with TERM
 core_no_assertions

@@ -67,3 +67,28 @@ TEST(DesktopEntry, IsAValidApplicationEntry) {
     g_free(name);
     g_key_file_free(file);
 }
+
+// The raw line, character by character: GLib's reader forgives some missing escapes inside
+// double quotes (a bare ` for one), but other desktops' readers need them.
+TEST(DesktopEntry, EachReservedCharacterIsEscapedInTheRawExecLine) {
+    struct Case {
+        const char* path;
+        const char* exec;
+    } cases[] = {
+        {"/a b", R"("/a b")"},
+        {"/a\"b", R"("/a\\"b")"},
+        {"/a`b", R"("/a\\`b")"},
+        {"/a$b", R"("/a\\$b")"},
+        {"/a\\b", R"("/a\\\\b")"},
+        {"/a%b", R"("/a%%b")"},
+        {"/a'b", R"("/a'b")"},
+        {"/a;b&c|d<e>f(g)h*i?j#k~l", R"("/a;b&c|d<e>f(g)h*i?j#k~l")"},
+        {"/a\tb", R"("/a\tb")"},
+        {"/a\nb", R"("/a\nb")"},
+        {"/a\rb", R"("/a\rb")"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DesktopExecValue(wxString::FromUTF8(c.path)), wxString::FromUTF8(c.exec))
+            << c.path;
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "dimmer/dim_decision.h"
 #include "dimmer/my_frame.h"
@@ -12,13 +13,15 @@ class FakePlatform : public DimPlatform {
 public:
     std::uint32_t now = 0;
     std::uint32_t idle = 0;
+    bool idleKnown = true;  // false: no idle source on this desktop
     bool canDim = true;
     int inhibitorQueries = 0;
     int idleQueries = 0;
 
     std::uint32_t GetTickCount() override { return now; }
-    std::uint32_t GetIdleTime() override {
+    std::optional<std::uint32_t> GetIdleTime() override {
         ++idleQueries;
+        if (!idleKnown) return std::nullopt;
         return idle;
     }
     bool CanDimDisplay() override {
@@ -171,6 +174,77 @@ TEST(DimDecision, SkippingIdleQueriesDimsAndUndimsAtTheSameTicks) {
     EXPECT_GE(undims, 5);
     // Dimmed ticks ask every time; undimmed ones only a few times per delay.
     EXPECT_LT(undimmedQueries * 3, undimmedTicks) << undimmedQueries << " of " << undimmedTicks;
+}
+
+// The estimate is read just before the clock wraps and used at the next tick, just after it.
+TEST(DimDecision, TheIdleEstimateHoldsAcrossTheClocksWrapWhileUndimmed) {
+    struct Case {
+        std::uint32_t firstNow, firstIdle, secondNow, secondIdle;
+        int queries;  // idle queries over both ticks
+        DimAction second;
+    } cases[] = {
+        // 1000 ms later the delay cannot have passed: no query, no dimming.
+        {4294967000u, 5000, 704, 6000, 1, DimAction::Stay},
+        {4294967295u, 8000, 999, 9000, 1, DimAction::Stay},
+        // It may have passed: asked again, and it has.
+        {4294967000u, 9500, 704, 10500, 2, DimAction::Dim},
+        {4294967295u, 9001, 999, 10001, 2, DimAction::Dim},
+        // It may have passed, but input came in between.
+        {4294967000u, 9500, 704, 300, 2, DimAction::Stay},
+    };
+    for (const Case& c : cases) {
+        FakePlatform platform;
+        IdleEstimate estimate;
+        const DimTickState state = Undimmed(10000);
+        platform.now = c.firstNow;
+        platform.idle = c.firstIdle;
+        EXPECT_EQ(DecideDimTick(state, estimate, platform).action, DimAction::Stay);
+        platform.now = c.secondNow;
+        platform.idle = c.secondIdle;
+        const DimTickResult result = DecideDimTick(state, estimate, platform);
+        EXPECT_EQ(result.action, c.second) << c.firstNow << " -> " << c.secondNow;
+        EXPECT_EQ(platform.idleQueries, c.queries) << c.firstNow << " -> " << c.secondNow;
+        if (result.action == DimAction::Dim) {
+            EXPECT_EQ(result.now, c.secondNow);
+        }
+    }
+}
+
+// With no idle source an idle time is neither 0 (which undims at once) nor endless (which dims).
+TEST(DimDecision, AnUnknownIdleTimeNeitherDimsNorUndims) {
+    struct Case {
+        bool dimmed;
+        std::uint32_t dimStart, now;
+    } cases[] = {
+        {false, 0, 5000},
+        {false, 0, 4294967295u},
+        {true, 1000, 1500},     // just after "Dim Now"
+        {true, 1000, 3000},     // two ticks later
+        {true, 1000, 90000000}, // a day later
+    };
+    for (const Case& c : cases) {
+        FakePlatform platform;
+        platform.idleKnown = false;
+        platform.now = c.now;
+        DimTickState state = c.dimmed ? Dimmed(c.dimStart, 400) : Undimmed(10000);
+        IdleEstimate estimate;
+        const DimTickResult result = DecideDimTick(state, estimate, platform);
+        EXPECT_EQ(result.action, DimAction::Stay) << c.dimmed << " " << c.now;
+        EXPECT_FALSE(result.idleKnown);
+        EXPECT_FALSE(estimate.known);
+        EXPECT_EQ(platform.inhibitorQueries, 0);
+    }
+    // Each undimmed tick asks again, so a source that comes back is used at once.
+    FakePlatform platform;
+    platform.idleKnown = false;
+    IdleEstimate estimate;
+    DecideDimTick(Undimmed(10000), estimate, platform);
+    platform.idleKnown = true;
+    platform.idle = 10000;
+    platform.now = 1000;
+    const DimTickResult result = DecideDimTick(Undimmed(10000), estimate, platform);
+    EXPECT_EQ(result.action, DimAction::Dim);
+    EXPECT_TRUE(result.idleKnown);
 }
 
 TEST(DimDecision, AShorterDelayIsHonouredAtTheNextTickDespiteAnEarlierQuery) {

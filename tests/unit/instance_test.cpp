@@ -1,28 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
+#include <wx/filename.h>
 #include <unistd.h>
 
 #include "app/instance_lock.h"
 #include "app/runtime_dir.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 TEST(InstanceLock, OnlyOneHolderAtATimeAndFreedWithItsHolder) {
     TempDir dir;
     const wxString path = dir / "service.lock";
     auto first = std::make_unique<InstanceLock>();
-    ASSERT_TRUE(first->TryAcquire(path));
+    ASSERT_EQ(first->TryAcquire(path), InstanceLock::Result::Acquired);
     InstanceLock second;
-    EXPECT_FALSE(second.TryAcquire(path));
+    EXPECT_EQ(second.TryAcquire(path), InstanceLock::Result::HeldElsewhere);
     first.reset();
-    EXPECT_TRUE(second.TryAcquire(path));
+    EXPECT_EQ(second.TryAcquire(path), InstanceLock::Result::Acquired);
 }
 
 TEST(InstanceLock, RefusesASymbolicLinkInPlaceOfTheLockFile) {
     TempDir dir;
     ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "service.lock").c_str()), 0);
     InstanceLock lock;
-    EXPECT_FALSE(lock.TryAcquire(dir / "service.lock"));
+    EXPECT_EQ(lock.TryAcquire(dir / "service.lock"), InstanceLock::Result::Unavailable);
 }
 
 TEST(RuntimeDir, OnlyAFolderOfThisUserThatNobodyElseMayEnterIsPrivate) {
@@ -37,4 +42,73 @@ TEST(RuntimeDir, OnlyAFolderOfThisUserThatNobodyElseMayEnterIsPrivate) {
     EXPECT_FALSE(IsPrivateFolder(link, uid));
     EXPECT_FALSE(IsPrivateFolder(priv, uid + 1));
     EXPECT_FALSE(IsPrivateFolder(dir / "missing", uid));
+}
+
+TEST(RuntimeDir, AnyAccessForTheGroupOrOthersMakesAFolderShared) {
+    TempDir dir;
+    const unsigned uid = getuid();
+    struct Case {
+        mode_t mode;
+        bool isPrivate;
+    } cases[] = {
+        {0700, true}, {0500, true}, {0701, false}, {0710, false}, {0750, false},
+        {0707, false}, {0770, false}, {0777, false}, {01700, true},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir / ("m" + std::to_string(c.mode));
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        EXPECT_EQ(IsPrivateFolder(path, uid), c.isPrivate) << std::oct << c.mode;
+    }
+}
+
+// Without a usable runtime folder the socket and lock go to a private folder in the user's own
+// cache, never to a shared temporary folder where another user could plant something first.
+TEST(RuntimeDir, WithoutAUsableRuntimeFolderAPrivateOneInTheCacheIsUsed) {
+    TempDir dir;
+    const std::string open = dir / "open-run";
+    mkdir(open.c_str(), 0755);
+    chmod(open.c_str(), 0755);
+    // Another user could have planted this in the shared temporary folder.
+    const std::string tmp = dir / "tmp";
+    mkdir(tmp.c_str(), 0777);
+    const std::string planted = tmp + "/quietlight-" + std::to_string(getuid());
+    mkdir(planted.c_str(), 0777);
+    chmod(planted.c_str(), 0777);
+    ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+
+    const char* runtimes[] = {nullptr, "relative/run", "", open.c_str()};
+    for (const char* runtime : runtimes) {
+        const std::string cache = dir / "cache";
+        ScopedEnv xdg("XDG_RUNTIME_DIR", runtime);
+        ScopedEnv cacheHome("XDG_CACHE_HOME", cache.c_str());
+        const std::string expected = cache + "/quietlight-" + std::to_string(getuid());
+        EXPECT_EQ(std::string(PrivateRuntimeDir().fn_str()), expected)
+            << (runtime ? runtime : "(unset)");
+        struct stat st;
+        ASSERT_EQ(lstat(expected.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        wxFileName::Rmdir(cache, wxPATH_RMDIR_RECURSIVE);
+    }
+
+    // A relative cache setting is ignored too: ~/.cache.
+    const std::string home = dir / "home";
+    mkdir(home.c_str(), 0700);
+    ScopedEnv homeEnv("HOME", home.c_str());
+    ScopedEnv xdg("XDG_RUNTIME_DIR", nullptr);
+    ScopedEnv cacheHome("XDG_CACHE_HOME", "relative/cache");
+    EXPECT_EQ(std::string(PrivateRuntimeDir().fn_str()),
+              home + "/.cache/quietlight-" + std::to_string(getuid()));
+
+    // A link in place of the folder is refused, not followed.
+    const std::string linked = home + "/.cache/quietlight-" + std::to_string(getuid());
+    wxFileName::Rmdir(linked);
+    ASSERT_EQ(symlink(planted.c_str(), linked.c_str()), 0);
+    EXPECT_EQ(PrivateRuntimeDir(), wxString());
+
+    // A good runtime folder wins.
+    const std::string run = dir / "run";
+    mkdir(run.c_str(), 0700);
+    ScopedEnv good("XDG_RUNTIME_DIR", run.c_str());
+    EXPECT_EQ(std::string(PrivateRuntimeDir().fn_str()), run);
 }

@@ -32,6 +32,7 @@
 #   QL_ARTIFACTS  where a failing test leaves its evidence
 #                 (default <source>/build/desktop-artifacts/<test name>)
 #   QL_SCREEN     Xvfb screen, default 1024x768x24
+#   QL_XVFB_ARGS  more Xvfb arguments, split on blanks (e.g. -extension NAME)
 #   QL_PYTHON     python with gi and Xlib, default /usr/bin/python3
 #   QL_KEEP       set to 1 to keep the sandbox of a passing test too
 
@@ -446,7 +447,8 @@ _ql_start_xvfb() {
     while (( tries < 20 )); do
         if _ql_display_free "$n"; then
             tries=$(( tries + 1 ))
-            _ql_start xvfb Xvfb ":$n" -screen 0 "$QL_SCREEN" -noreset -nolisten tcp
+            # shellcheck disable=SC2086  # split on purpose
+            _ql_start xvfb Xvfb ":$n" -screen 0 "$QL_SCREEN" -noreset -nolisten tcp ${QL_XVFB_ARGS:-}
             local pid=$_QL_LAST_PID
             # Up when it answers and holds the lock; gone when another run
             # took the number first.
