@@ -1,5 +1,6 @@
 #pragma once
-// Names that identify the program: its own name, the vendor's (fixed at build time) and the version.
+// Names that identify the program: its own name, the vendor's (fixed at build time), the
+// version, and the maker's details that the about box shows.
 
 #include <wx/string.h>
 
@@ -7,5 +8,13 @@
 extern const wxString kAppName;
 // The vendor name: a folder of the configuration paths. Set by the QUIETLIGHT_VENDOR build setting.
 extern const wxString kVendorName;
-// The program's version, "major.minor.patch".
+// The program's version as shown and as compared with released versions: "1.0.0 Beta".
 extern const wxString kAppVersion;
+
+// The maker's copyright line, web site (an https: address) and the site's host name as the
+// link text.
+extern const wxString kAppCopyright;
+extern const wxString kAppWebSite;
+extern const wxString kAppWebSiteLabel;
+// The developer's name, in English; shown through the translation catalogs.
+extern const char* const kAppDeveloper;

@@ -107,4 +107,4 @@ void MyFrame::OnClose(wxCloseEvent& event) {
     event.Skip();
 }
 
-void MyFrame::ShowAbout() { ShowAboutBox(this); }
+void MyFrame::ShowAbout() { ShowAboutBox(); }

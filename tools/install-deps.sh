@@ -6,13 +6,17 @@ set -euo pipefail
 build_packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev libgtk-3-dev libglib2.0-dev libx11-dev libxss-dev
+  gettext wx3.2-i18n
 )
 test_packages=(
   googletest libgtest-dev
   xvfb xdotool trayer openbox xcompmgr x11-utils x11-xserver-utils imagemagick libxfixes-dev
   dbus dbus-x11 python3 python3-gi python3-dbus gir1.2-gtk-3.0 gir1.2-atspi-2.0 at-spi2-core python3-xlib libglib2.0-bin desktop-file-utils
   xautolock procps
+  appstream locales
 )
+# Locales the language tests start the program under (a language the system lacks is unknown).
+test_locales=(fr_FR fr_CA bem_ZM)
 
 packages=("${build_packages[@]}")
 [ "${1:-}" = "--test" ] && packages+=("${test_packages[@]}")
@@ -21,10 +25,16 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if [ "${1:-}" = "--test" ]; then
+  for l in "${test_locales[@]}"; do
+    locale -a | grep -ix "$l.utf8" >/dev/null || $sudo localedef -i "$l" -f UTF-8 "$l.UTF-8"
+  done
+fi

@@ -6,6 +6,9 @@
 #   quietlight.png  64x64 RGBA (colour type 6), stripped of metadata so that
 #                   re-rendering gives byte-identical output.
 #   quietlight.ico  one 64x64 image, 32 bpp BMP-style DIB with alpha.
+#   hicolor/NxN/quietlight.png
+#                   the desktop icon at the theme's usual sizes (16 to 256),
+#                   installed with the SVG into the hicolor icon theme.
 set -euo pipefail
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -70,5 +73,14 @@ with open(sys.argv[1], "wb") as f:
     f.write(icondir + entry + image)
 PY
 "$im" "$png" -depth 8 rgba:- | python3 "$tmp/write_ico.py" "$ico"
+
+for size in 16 22 24 32 48 64 128 256; do
+    mkdir -p "$art/hicolor/${size}x${size}"
+    rsvg-convert -w "$size" -h "$size" -f png -o "$tmp/icon.png" "$svg"
+    "$im" "$tmp/icon.png" -strip \
+        -define png:exclude-chunks=date,time \
+        -define png:compression-level=9 \
+        "PNG32:$art/hicolor/${size}x${size}/quietlight.png"
+done
 
 echo "render-artwork: wrote $png ($(stat -c %s "$png") bytes), $ico ($(stat -c %s "$ico") bytes)"

@@ -1,12 +1,47 @@
 #include "ui/about.h"
 
 #include <wx/aboutdlg.h>
+#include <wx/hyperlink.h>
+#include <wx/icon.h>
 
 #include "app/app_names.h"
+#include "app/prefs.h"
+#include "dimmer/tray_bitmap.h"
+#include "ui/language.h"
 
-void ShowAboutBox(wxWindow* parent) {
+NAboutBox::NAboutBox(const wxAboutDialogInfo& info, wxWindow* parent)
+    : wxGenericAboutDialog(info, parent) {
+    Bind(wxEVT_HYPERLINK, &NAboutBox::OnHyperlink, this, wxID_ANY);
+}
+
+NAboutBox::~NAboutBox() = default;
+
+void NAboutBox::OnHyperlink(wxHyperlinkEvent& event) {
+    // Skipped, the link control goes on to open the address in the browser.
+    event.Skip();
+    Close(false);
+}
+
+wxString AboutDescription(int lang) {
+    if (lang == kLangFrench)
+        return wxString::FromUTF8("Un att\xC3\xA9nuateur d'\xC3\xA9" "cran pour les bureaux Linux.");
+    return "A screen dimmer for Linux desktops.";
+}
+
+void ShowAboutBox() {
     wxAboutDialogInfo info;
+    wxIcon icon;
+    icon.CopyFromBitmap(GetTrayBitmap());
+
     info.SetName(kAppName);
     info.SetVersion(kAppVersion);
-    wxAboutBox(info, parent);
+    info.SetDescription(AboutDescription(lang_affichage));
+    info.SetCopyright(kAppCopyright);
+    info.SetWebSite(kAppWebSite, kAppWebSiteLabel);
+    info.SetIcon(icon);
+    info.AddDeveloper(wxGetTranslation(kAppDeveloper));
+    info.AddDeveloper(wxGetTranslation("\nBuilt with wxWidgets"));
+
+    NAboutBox box(info, nullptr);
+    box.ShowModal();
 }

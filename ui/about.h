@@ -1,6 +1,23 @@
 #pragma once
+// The about box: the toolkit's generic about dialog, which also closes when its web link is
+// followed.
 
-class wxWindow;
+#include <wx/generic/aboutdlgg.h>
 
-// Shows the about box over `parent`.
-void ShowAboutBox(wxWindow* parent);
+class wxHyperlinkEvent;
+
+class NAboutBox : public wxGenericAboutDialog {
+public:
+    NAboutBox(const wxAboutDialogInfo& info, wxWindow* parent);
+    ~NAboutBox() override;
+
+private:
+    void OnHyperlink(wxHyperlinkEvent& event);
+};
+
+// The description in the language recorded in lang_affichage (79 French, else English); it is
+// the program's own choice, not a catalog text.
+wxString AboutDescription(int lang);
+
+// Fills the about information afresh and shows it in a modal NAboutBox without a parent.
+void ShowAboutBox();

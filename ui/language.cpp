@@ -10,29 +10,32 @@ wxString frenchCatalogs[4] = {"wx_fr", "_fr", "nwx_fr", "nlibwx_fr"};
 
 namespace {
 
-// Stored codes follow the older numbering, where French and its variants were 79 to 84; this
-// toolkit numbers them differently, so both are recognised.
-bool IsFrenchCode(int code) {
-    if (code >= 79 && code <= 84) return true;
-    const wxLanguageInfo* info = wxLocale::GetLanguageInfo(code);
-    return info && info->CanonicalName.StartsWith("fr");
-}
+// The stored French variants (Belgium, Canada, Luxembourg, Monaco, Switzerland).
+constexpr int kStoredFrenchVariantFirst = 80;
+constexpr int kStoredFrenchVariantLast = 84;
 
 } // namespace
 
+int StoredCodeOfToolkitLanguage(int toolkitLanguage) {
+    // This toolkit lists French and its regional forms as one contiguous block.
+    const bool french = toolkitLanguage >= wxLANGUAGE_FRENCH &&
+                        toolkitLanguage <= wxLANGUAGE_FRENCH_WALLIS_AND_FUTUNA;
+    return french ? kLangFrench : kLangEnglish;
+}
+
 int ResolveLanguage(int code) {
-    if (code == kLangSystem) {
-        code = wxLocale::GetSystemLanguage();
-        if (code == wxLANGUAGE_DEFAULT || code == wxLANGUAGE_UNKNOWN) return kLangEnglish;
-    }
-    return IsFrenchCode(code) ? kLangFrench : kLangEnglish;
+    if (code == kLangSystem) return StoredCodeOfToolkitLanguage(wxLocale::GetSystemLanguage());
+    const bool french =
+        code == kLangFrench || (code >= kStoredFrenchVariantFirst && code <= kStoredFrenchVariantLast);
+    return french ? kLangFrench : kLangEnglish;
 }
 
 void SetupLanguage(int code) {
     auto* translations = new wxTranslations;
     lang_affichage = ResolveLanguage(code);
     if (lang_affichage == kLangFrench) {
-        // Told its language, the loader finds the French catalogs under any locale.
+        // Told its language, the loader finds the French catalogs under any locale. A catalog
+        // that is missing is left out; the others still load.
         translations->SetLanguage(wxLANGUAGE_FRENCH);
         for (const wxString& domain : frenchCatalogs)
             translations->AddCatalog(domain, wxLANGUAGE_ENGLISH_US);

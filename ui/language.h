@@ -3,7 +3,8 @@
 
 #include <wx/string.h>
 
-// Language codes as stored in the configuration file.
+// Language codes as stored in the configuration file. They keep the numbers of the toolkit's
+// older language list (French variants were 80 to 84 there), whatever this toolkit numbers them.
 constexpr int kLangSystem = 0;
 constexpr int kLangEnglish = 57;
 constexpr int kLangFrench = 79;
@@ -12,8 +13,13 @@ constexpr int kLangFrench = 79;
 // application name at start-up.
 extern wxString frenchCatalogs[4];
 
-// Maps a stored code (0 = the system's language, or a toolkit language id) to 57 or 79.
+// The stored code (57 or 79) of a language as this toolkit numbers it (wxLanguage): 79 for
+// French and every regional French, 57 for anything else, unknown included.
+int StoredCodeOfToolkitLanguage(int toolkitLanguage);
+
+// Maps a stored code (0 = the system's language) to 57 or 79.
 int ResolveLanguage(int code);
 
-// Resolves `code`, records it in lang_affichage and installs the catalogs of that language.
+// Resolves `code`, records it in lang_affichage, installs the catalogs of that language and
+// has the help book of that language loaded.
 void SetupLanguage(int code);

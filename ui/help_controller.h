@@ -1,0 +1,38 @@
+#pragma once
+// The toolkit's HTML help controller, adapted so that web and mail links in the help pages
+// open in the user's browser or mail program instead of inside the viewer.
+
+#include <wx/event.h>
+#include <wx/html/helpctrl.h>
+
+class wxHtmlLinkEvent;
+
+// Whether a link of a help page leaves the book: web pages ("http:") and mail addresses
+// ("mailto:"), by exact prefix. Everything else, https: included, stays in the viewer.
+bool HelpLinkOpensOutside(const wxString& href);
+
+// Sends the links that leave the book to the default browser or mail program; the others go
+// on to the help window.
+class NHtmlEventHandler : public wxEvtHandler {
+public:
+    NHtmlEventHandler();
+    ~NHtmlEventHandler() override;
+
+private:
+    void OnLinkClicked(wxHtmlLinkEvent& event);
+};
+
+class NHelpController : public wxHtmlHelpController {
+public:
+    NHelpController();
+    ~NHelpController() override;
+
+    void OnQuit() override;
+
+protected:
+    wxWindow* CreateHelpWindow() override;
+
+private:
+    // Pushed on the help window while it exists, so that it sees the window's link events first.
+    NHtmlEventHandler m_linkHandler;
+};
