@@ -103,11 +103,14 @@ bool MyApp::OnInit() {
 }
 
 int MyApp::OnExit() {
+    // An open help frame saves its settings into the store, so it closes before the store goes.
+    CloseHelp();
     ReleaseConfig();
     return 1;
 }
 
 void MyApp::OnLogOff(wxCloseEvent& /*event*/) {
+    CloseHelp();
     ReleaseConfig();
     // With a dialog open (a prompt, its error box, the "already running" box) the signal arrives
     // inside the dialog's own loop, which may never hand control back to a main loop that has

@@ -36,11 +36,15 @@ expect_kinds "$(rows unchecked unchecked)"
 tray_close_menus
 
 # ---- each row in turn. The rows that do nothing yet (the title, "Check for
-# Update Now...", "Help") come first: whatever they opened would be there
-# when the About box shows, since the next command waits for theirs.
+# Update Now...") come first: whatever they opened would be there when the
+# About box shows, since the next command waits for theirs. "Help" opens the
+# help frame, closed again from the window manager.
 tray_choose "$TRAY_TITLE"
 tray_choose "$TRAY_UPDATE_NOW"
 tray_choose "$TRAY_HELP"
+help=$(ql_wait_window 15 '^Help: Quietlight Help$' --visible) || ql_fail "Help opened no help frame"
+timeout 10 xdotool windowactivate --sync "$help" key alt+F4
+ql_wait_until 10 tray_gone "$help" || ql_fail "the help frame did not close"
 tray_choose "$TRAY_ABOUT"
 about=$(tray_dialog "About Quietlight") || ql_fail "no About box"
 windows=$(app_windows)

@@ -1,0 +1,108 @@
+#!/bin/bash
+# The interface language. French chosen in the file gives French menus, prompts, error box and
+# about box whatever the system locale, and the file keeps it; a stored French variant is
+# French and saved as French, any other stored code is English; with none chosen the system's
+# language decides. Switching from the menu shows at the next opening, without a restart, and
+# is kept. With the catalog files missing, French still checks "Français" and gives the French
+# about text and help book.
+
+source "$(dirname "$0")/lib/harness.sh"
+source "$(dirname "$0")/fixtures/tray_lib.sh"
+source "$(dirname "$0")/fixtures/ui_lib.sh"
+
+ui_need
+ql_desktop_start --tray --wm
+ui_a11y_start
+
+# quit_and_expect CODE: Quit from the menu; the program ends and the file holds CODE.
+quit_and_expect() {
+    local rc=0
+    tray_choose "$TRAY_QUIT"
+    ql_app_wait_exit 15 || rc=$?
+    (( rc == 0 )) || ql_fail "Quit: the program ended with status $rc (124: still running)"
+    tray_expect_ini NPrefs lang_affichage "$1"
+}
+
+# ---- French in the file, the system in English (LANG=C)
+tray_write_ini '[NPrefs]' 'lang_affichage=79'
+ui_start
+ui_expect_menu fr francais
+
+# The delay prompt, its error box and their captions.
+prompt_title="Quietlight - Régler le délai"
+tray_choose "$TRAY_SET_DELAY"
+prompt=$(ui_dialog "$prompt_title") || ql_fail "no '$prompt_title' prompt"
+ui_expect_dialog "$prompt_title" "label	Délai en secondes (10-3600)${NB}:"
+xdotool key --delay 40 ctrl+a BackSpace 9 Return
+box=$(ui_dialog Erreur) || ql_fail "no 'Erreur' box after a refused delay"
+ui_expect_dialog @alert "label	Vous devez indiquer un nombre entier compris entre 10 et 3600"
+xdotool key Return
+ql_wait_until 10 tray_gone "$box" || ql_fail "the error box did not close"
+ql_wait_until 10 _tray_mapped_focused "$prompt" || ql_fail "the prompt did not come back"
+xdotool key Escape
+ql_wait_until 10 tray_gone "$prompt" || ql_fail "the prompt did not close"
+
+tray_choose "$TRAY_SET_OPACITY"
+prompt=$(ui_dialog "Quietlight - Régler l’opacité") || ql_fail "no French opacity prompt"
+ui_expect_dialog "Quietlight - Régler l’opacité" "label	Opacité (100-255)${NB}:"
+xdotool key Escape
+ql_wait_until 10 tray_gone "$prompt" || ql_fail "the opacity prompt did not close"
+
+# The about box: the toolkit's own texts come from its catalog, the description is the
+# program's French one.
+tray_choose "$TRAY_ABOUT"
+about=$(ui_dialog "À propos de Quietlight") || ql_fail "no French about box"
+ui_expect_dialog "À propos de Quietlight" "label	$UI_FR_DESCRIPTION" "toggle	Développeurs" \
+    "label	Le projet Quietlight, \\nRéalisé avec wxWidgets\\n"
+xdotool key Escape
+ql_wait_until 10 tray_gone "$about" || ql_fail "the about box did not close"
+quit_and_expect 79
+
+# ---- a stored French variant (Luxembourg in the stored numbering) is French, saved as 79;
+# a stored code of no supported language is English, saved as 57.
+tray_write_ini '[NPrefs]' 'lang_affichage=82'
+ui_start
+ui_expect_menu fr francais
+quit_and_expect 79
+
+tray_write_ini '[NPrefs]' 'lang_affichage=3'
+ui_start
+ui_expect_menu en english
+quit_and_expect 57
+
+# ---- none chosen: the system's language decides
+tray_write_ini '[NPrefs]' 'lang_affichage=0'
+LANG=fr_FR.UTF-8 ui_start
+ui_expect_menu fr francais
+quit_and_expect 79
+
+tray_write_ini '[NPrefs]' 'lang_affichage=0'
+ui_start
+ui_expect_menu en english
+
+# ---- switching from the menu: the next opening is in the new language, and it is kept
+# through an immediate session end.
+ui_choose_language francais
+ui_expect_menu fr francais
+ui_choose_language english
+ui_expect_menu en english
+ui_choose_language francais
+ui_expect_menu fr francais
+tray_term
+tray_expect_ini NPrefs lang_affichage 79
+[[ -z $(ui_app_errors) ]] || ql_fail "the program reported: $(ui_app_errors)"
+
+# ---- the catalog files missing, French chosen: the labels stay English, but "Français" is
+# checked, and the texts the program holds itself are French.
+bare=$(ui_copy_program "$TMPDIR/bare" bin/quietlightHelp_en.htb bin/quietlightHelp_fr.htb)
+QL_APP=$bare ui_start
+ui_expect_menu en francais
+tray_choose "$TRAY_ABOUT"
+about=$(tray_dialog "About Quietlight") || ql_fail "no about box without catalogs"
+ui_expect_dialog "About Quietlight" "label	$UI_FR_DESCRIPTION" "toggle	Developers"
+xdotool key Escape
+ql_wait_until 10 tray_gone "$about" || ql_fail "the about box did not close"
+tray_choose "$TRAY_HELP"
+help=$(ql_wait_window 15 '^Help: Aide de Quietlight$' --visible) ||
+    ql_fail "the French help book is not the one shown (windows: $(ql_window_stack | tr '\n' '|'))"
+quit_and_expect 79
