@@ -1,0 +1,108 @@
+#!/bin/bash
+# "Help" opens the help frame on the book of the language in force; choosing it again brings
+# the same frame forward; a web link goes to the default browser while the page stays; closed
+# and opened again, links still go out. Switching the language with the frame open closes it
+# without error, and the next "Help" shows the other book. The viewer's settings are kept in
+# the program's file. With no book beside the executable, "Help" opens an empty frame and
+# reports nothing.
+
+source "$(dirname "$0")/lib/harness.sh"
+source "$(dirname "$0")/fixtures/tray_lib.sh"
+source "$(dirname "$0")/fixtures/ui_lib.sh"
+
+ui_need
+ql_desktop_start --tray --wm
+ui_a11y_start
+ui_browser_recorder
+
+EN_TITLE='Help: Quietlight Help'
+FR_TITLE="Aide${NB}: Aide de Quietlight"
+
+count_lines() { if [[ -z $1 ]]; then echo 0; else wc -l <<<"$1"; fi; }
+
+# open_help TITLE: choose Help; exactly one window titled TITLE shows; its id in HELP.
+open_help() {
+    tray_choose "$TRAY_HELP"
+    HELP=$(ql_wait_output 15 ui_titled "$1") || ql_fail "Help did not show '$1'"
+    [[ $(count_lines "$HELP") == 1 ]] || ql_fail "more than one help frame: $HELP"
+}
+
+close_help() {
+    timeout 10 xdotool windowactivate --sync "$HELP" key alt+F4
+    ql_wait_until 10 tray_gone "$HELP" || ql_fail "the help frame did not close"
+}
+
+# click_first_link N: click the page's first link (the web site); the browser gets it as its
+# Nth address and the help page stays where it was.
+click_first_link() {
+    local title xy x y
+    title=$(xdotool getwindowname "$HELP")
+    xy=$(ql_wait_output 10 "$QL_PYTHON" "$UI_FIXTURES/ui_find_link.py" "$HELP") ||
+        ql_fail "no link seen in the help frame"
+    read -r x y <<<"$xy"
+    xdotool mousemove --sync "$x" "$y" click 1
+    ui_expect_browser "$1" "http://www.quietlight.org/"
+    [[ $(xdotool getwindowname "$HELP") == "$title" ]] ||
+        ql_fail "the help frame left its page: now '$(xdotool getwindowname "$HELP")'"
+}
+
+# ---- English: the English book, its contents page
+ui_start
+open_help "$EN_TITLE"
+first=$HELP
+
+# Covered by another window, "Help" brings the same frame forward.
+ql_spawn cover xmessage -geometry 1000x700+0+0 -name cover "covering the help frame"
+ql_wait_window 10 '^cover$' --visible >/dev/null || ql_fail "the covering window did not show"
+ql_wait_until 10 ! ql_window_is_topmost "$first" >/dev/null ||
+    ql_fail "the help frame is not covered"
+open_help "$EN_TITLE"
+[[ $HELP == "$first" ]] || ql_fail "a second help frame opened ($HELP besides $first)"
+ql_wait_until 10 ql_window_is_topmost "$first" >/dev/null ||
+    ql_fail "the help frame did not come forward: $(ql_window_is_topmost "$first" || true)"
+ql_process_stop cover || true   # ends by SIGTERM
+
+click_first_link 1
+
+# Closed and opened again: a new frame whose links still go out.
+close_help
+open_help "$EN_TITLE"
+click_first_link 2
+
+# ---- switching to French with the frame open closes it, without error
+ui_choose_language francais
+ql_wait_until 10 tray_gone "$HELP" || ql_fail "the help frame stayed open after the switch"
+ql_assert ql_app_running
+ui_expect_no_error_window
+open_help "$FR_TITLE"
+click_first_link 3
+close_help
+
+# The viewer's settings went to the program's file, under the toolkit's group.
+tray_term
+grep -qx '\[wxWindows/wxHtmlHelpController\]' "$(tray_ini)" ||
+    ql_fail "no viewer settings in $(tray_ini)"
+[[ -z $(ui_app_errors) ]] || ql_fail "the program reported: $(ui_app_errors)"
+
+# ---- the frame open at Quit: the program ends cleanly all the same
+ui_start
+open_help "$FR_TITLE"
+tray_choose "$TRAY_QUIT"
+rc=0
+ql_app_wait_exit 15 || rc=$?
+(( rc == 0 )) || ql_fail "Quit with the help frame open: status $rc (124: still running)"
+[[ -z $(ui_app_errors) ]] || ql_fail "the program reported: $(ui_app_errors)"
+
+# ---- no book beside the executable: an empty frame, and no error
+tray_write_ini '[NPrefs]' 'lang_affichage=57'
+QL_APP=$(ui_copy_program "$TMPDIR/nobook") ui_start
+tray_choose "$TRAY_HELP"
+HELP=$(ql_wait_window 15 '^Help' --visible) || ql_fail "Help opened no frame without a book"
+if ql_wait_until 2 ql_find_window '^Help: ' --visible >/dev/null; then
+    ql_fail "a page shows without a book: $(xdotool getwindowname "$HELP")"
+fi
+ui_expect_no_error_window
+ql_assert ql_app_running
+close_help
+tray_term
+[[ -z $(ui_app_errors) ]] || ql_fail "the program reported: $(ui_app_errors)"
