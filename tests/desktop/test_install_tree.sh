@@ -1,0 +1,44 @@
+#!/bin/bash
+# The installed tree holds what a desktop needs to list and run the program: a desktop entry
+# that desktop-file-validate accepts and that runs the installed executable, the icon in the
+# hicolor theme at every usual size (and scalable), AppStream metadata that appstreamcli
+# accepts, the French catalogs where the toolkit looks for them, and the help books beside the
+# executable.
+set -euo pipefail
+prefix=${QL_PREFIX:?QL_PREFIX: the installed tree}
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for tool in desktop-file-validate appstreamcli identify; do
+    command -v "$tool" >/dev/null || {
+        [[ ${QL_NO_SKIP:-} == 1 ]] && fail "$tool is not installed"
+        echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+entry=$prefix/share/applications/org.quietlight.Quietlight.desktop
+[[ -f $entry ]] || fail "no desktop entry $entry"
+desktop-file-validate "$entry" || fail "desktop-file-validate refuses $entry"
+grep -qxF "Exec=\"$(cd "$prefix" && pwd)/bin/quietlight\"" "$entry" ||
+    fail "the entry does not run the installed executable: $(grep '^Exec=' "$entry")"
+for key in 'Name=Quietlight' 'Icon=quietlight' 'Comment=' 'Comment\[fr\]=' 'Categories='; do
+    grep -q "^$key" "$entry" || fail "the entry lacks $key"
+done
+
+metainfo=$prefix/share/metainfo/org.quietlight.Quietlight.metainfo.xml
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli refuses $metainfo"
+grep -q '<release version="1.0.0 Beta"' "$metainfo" || fail "no release 1.0.0 Beta in $metainfo"
+
+icons=$prefix/share/icons/hicolor
+[[ -f $icons/scalable/apps/quietlight.svg ]] || fail "no scalable icon"
+for size in 16 22 24 32 48 64 128 256; do
+    png=$icons/${size}x${size}/apps/quietlight.png
+    [[ -f $png ]] || fail "no ${size}x${size} icon"
+    [[ $(identify -format '%wx%h' "$png") == "${size}x${size}" ]] ||
+        fail "$png is $(identify -format '%wx%h' "$png"), not ${size}x${size}"
+done
+
+for domain in wx_fr Quietlight_fr nwx_fr nlibwx_fr; do
+    [[ -s $prefix/share/locale/fr/LC_MESSAGES/$domain.mo ]] || fail "no catalog $domain.mo"
+done
+for lang in en fr; do
+    [[ -s $prefix/bin/quietlightHelp_$lang.htb ]] || fail "no help book quietlightHelp_$lang.htb"
+done
+echo "the installed tree is complete and valid"
