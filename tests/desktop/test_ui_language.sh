@@ -11,6 +11,8 @@ source "$(dirname "$0")/fixtures/tray_lib.sh"
 source "$(dirname "$0")/fixtures/ui_lib.sh"
 
 ui_need
+locale -a | grep -ix 'fr_FR.utf8' >/dev/null ||
+    ql_skip "the fr_FR.UTF-8 locale is not installed (tools/install-deps.sh --test makes it)"
 ql_desktop_start --tray --wm
 ui_a11y_start
 
