@@ -82,13 +82,19 @@ tray_write_ini '[NPrefs]' 'lang_affichage=0'
 ui_start
 ui_expect_menu en english
 
-# ---- switching from the menu: the next opening is in the new language, and it is kept
-# through an immediate session end.
-ui_choose_language francais
+# ---- switching from the menu: the next opening is in the new language, and the file holds
+# the choice at once.
+lang_in_file() { [[ $(tray_ini_value NPrefs lang_affichage) == "$1" ]]; }
+switch_to() {
+    ui_choose_language "$1"
+    ql_wait_until 5 lang_in_file "$2" ||
+        ql_fail "choosing $1 did not store $2 at once (the file has $(tray_ini_value NPrefs lang_affichage || echo nothing))"
+}
+switch_to francais 79
 ui_expect_menu fr francais
-ui_choose_language english
+switch_to english 57
 ui_expect_menu en english
-ui_choose_language francais
+switch_to francais 79
 ui_expect_menu fr francais
 tray_term
 tray_expect_ini NPrefs lang_affichage 79
