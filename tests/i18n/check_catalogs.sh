@@ -44,17 +44,21 @@ for entry in "${catalogs[@]}"; do
     continue
   fi
 
-  # Untranslated or fuzzy entries count as missing; no guessing of near matches.
-  if ! msgcmp -N "$po" "$pot" >"$tmp/$domain.cmp" 2>&1; then
+  # The catalog merged with the texts of the sources: no guessing of near matches, and it
+  # carries the format flags xgettext found in the sources.
+  merged=$tmp/$domain.merged.po
+  msgmerge -q -N --no-wrap -o "$merged" "$po" "$pot"
+
+  # Untranslated or fuzzy entries count as missing.
+  if ! msgcmp -N "$po" "$pot" >/dev/null 2>&1; then
     echo "== texts without a French translation in ${po#"$src"/}:"
-    cat "$tmp/$domain.cmp"
+    msgattrib --untranslated --no-obsolete --no-wrap "$merged" | sed '1,/^$/d'
+    msgattrib --only-fuzzy --no-obsolete --no-wrap "$merged" | sed '1,/^$/d'
     status=1
   fi
 
-  # The merged catalog carries the format flags xgettext found in the sources, so msgfmt
-  # compares the placeholders of every translation with its English text.
-  msgmerge -q -N --no-wrap -o "$tmp/$domain.merged.po" "$po" "$pot"
-  if ! msgfmt --check-format -o /dev/null "$tmp/$domain.merged.po" 2>"$tmp/$domain.fmt"; then
+  # msgfmt compares the placeholders of every translation with its English text.
+  if ! msgfmt --check-format -o /dev/null "$merged" 2>"$tmp/$domain.fmt"; then
     echo "== translations whose placeholders differ from the English text in ${po#"$src"/}:"
     cat "$tmp/$domain.fmt"
     status=1
