@@ -1,0 +1,316 @@
+#include "net/nstream.h"
+
+#include <cctype>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <fcntl.h>
+#include <locale>
+#include <sstream>
+#include <unistd.h>
+#include <wx/ffile.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
+
+namespace {
+
+// A 64 KiB stdio buffer: a download arrives in blocks of 16 KiB or less, and four times fewer
+// write calls make it markedly faster.
+constexpr size_t kOutputBufferSize = 64 * 1024;
+
+bool IsSpace(int byte) { return byte >= 0 && std::isspace(static_cast<unsigned char>(byte)); }
+
+FILE* FileOf(wxStreamBase* stream) {
+    if (auto* in = dynamic_cast<wxFFileInputStream*>(stream)) return in->GetFile()->fp();
+    if (auto* out = dynamic_cast<wxFFileOutputStream*>(stream)) return out->GetFile()->fp();
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- NStream
+
+NStream::NStream() : m_cp1252(wxFONTENCODING_CP1252), m_utf8(wxFONTENCODING_UTF8) {}
+NStream::~NStream() = default;
+FILE* NStream::GetFile() const { return nullptr; }
+
+// ---------------------------------------------------------------- NStreamIn
+
+NStreamIn::NStreamIn() = default;
+NStreamIn::~NStreamIn() { Close(); }
+
+void NStreamIn::Close() {
+    delete m_stream;
+    m_stream = nullptr;
+}
+
+bool NStreamIn::IsOk() const { return m_stream && m_stream->IsOk(); }
+
+void NStreamIn::ResetError() {
+    if (m_stream) m_stream->Reset();
+}
+
+FILE* NStreamIn::GetFile() const { return m_stream ? FileOf(m_stream) : nullptr; }
+
+bool NStreamIn::Open(const wxString& path) {
+    m_stream = new wxFFileInputStream(path, "rb");
+    return IsOk();
+}
+
+bool NStreamIn::Seek(int32_t offset) {
+    if (!IsOk() || !m_stream->IsSeekable()) return false;
+    return m_stream->SeekI(offset, wxFromStart) != wxInvalidOffset;
+}
+
+int32_t NStreamIn::Tell() const {
+    if (!IsOk()) return -1;
+    return static_cast<int32_t>(m_stream->TellI());
+}
+
+int NStreamIn::GetC() {
+    if (!IsOk()) return -1;
+    const int byte = m_stream->GetC();
+    return byte == wxEOF ? -1 : byte & 0xFF;
+}
+
+size_t NStreamIn::Read(void* buffer, size_t size) {
+    if (!IsOk() || !buffer || size == 0) return 0;
+    m_stream->Read(buffer, size);
+    return m_stream->LastRead();
+}
+
+bool NStreamIn::PeekByte(int& byte) {
+    if (!IsOk()) return false;
+    const char c = m_stream->Peek();
+    if (!m_stream->IsOk()) return false;
+    byte = static_cast<unsigned char>(c);
+    return true;
+}
+
+bool NStreamIn::ReadLine(char* buffer, size_t capacity) {
+    if (!IsOk() || !buffer || capacity == 0) return false;
+    int next;
+    if (!PeekByte(next)) return false;
+    size_t stored = 0;
+    int byte;
+    while ((byte = GetC()) >= 0) {
+        if (byte == '\n' || byte == '\r') {
+            const int other = byte == '\n' ? '\r' : '\n';
+            if (PeekByte(next) && next == other) GetC();
+            break;
+        }
+        if (stored < capacity) buffer[stored++] = static_cast<char>(byte);
+    }
+    return true;
+}
+
+bool NStreamIn::ReadWideLine(wchar_t* buffer, size_t count, wxMBConv& conv, bool token) {
+    if (!IsOk() || !buffer || count == 0) return false;
+    char* bytes = static_cast<char*>(calloc(count + 1, 4));
+    if (!bytes) return false;
+    bool ok = token ? ReadToken(bytes, count * 4) > 0 : ReadLine(bytes, count * 4);
+    if (ok) ok = conv.ToWChar(buffer, count + 1, bytes) != wxCONV_FAILED;
+    free(bytes);
+    return ok;
+}
+
+bool NStreamIn::ReadLineUtf8(wchar_t* buffer, size_t count) {
+    return ReadWideLine(buffer, count, m_utf8, false);
+}
+
+bool NStreamIn::ReadLineCp1252(wchar_t* buffer, size_t count) {
+    return ReadWideLine(buffer, count, m_cp1252, false);
+}
+
+size_t NStreamIn::ReadToken(char* buffer, size_t capacity) {
+    if (!IsOk() || !buffer || capacity == 0) return 0;
+    SkipSpaces();
+    size_t stored = 0;
+    int next;
+    while (PeekByte(next) && !IsSpace(next)) {
+        const int byte = GetC();
+        if (stored == capacity) break;
+        buffer[stored++] = static_cast<char>(byte);
+    }
+    return stored;
+}
+
+bool NStreamIn::ReadTokenUtf8(wchar_t* buffer, size_t count) {
+    return ReadWideLine(buffer, count, m_utf8, true);
+}
+
+void NStreamIn::Ignore(size_t count, int delimiter) {
+    if (!IsOk()) return;
+    for (size_t read = 0; read < count; ++read) {
+        const int byte = GetC();
+        if (byte < 0 || byte == (delimiter & 0xFF)) return;
+    }
+}
+
+void NStreamIn::SkipSpaces() {
+    int next;
+    while (PeekByte(next) && IsSpace(next)) GetC();
+}
+
+void NStreamIn::SkipSpace() {
+    int next;
+    if (PeekByte(next) && IsSpace(next)) GetC();
+}
+
+NStreamIn& NStreamIn::operator>>(char& value) {
+    const int byte = GetC();
+    if (byte >= 0) value = static_cast<char>(byte);
+    return *this;
+}
+
+template <typename T, typename Parsed>
+NStreamIn& NStreamIn::ReadNumber(T& value, const char* format) {
+    if (!IsOk()) return *this;
+    value = 0;
+    char word[100] = {};
+    if (ReadToken(word, sizeof word - 1) == 0) return *this;
+    Parsed parsed;
+    if (format) {
+        if (sscanf(word, format, &parsed) == 1) value = static_cast<T>(parsed);
+    } else {
+        std::istringstream text(word);
+        text.imbue(std::locale::classic());
+        if (text >> parsed) value = static_cast<T>(parsed);
+    }
+    return *this;
+}
+
+NStreamIn& NStreamIn::operator>>(int32_t& value) { return ReadNumber<int32_t, int>(value, "%d"); }
+NStreamIn& NStreamIn::operator>>(int16_t& value) { return ReadNumber<int16_t, int>(value, "%d"); }
+NStreamIn& NStreamIn::operator>>(uint32_t& value) {
+    return ReadNumber<uint32_t, unsigned>(value, "%u");
+}
+NStreamIn& NStreamIn::operator>>(uint16_t& value) {
+    return ReadNumber<uint16_t, unsigned>(value, "%u");
+}
+NStreamIn& NStreamIn::operator>>(long& value) { return ReadNumber<long, long>(value, "%ld"); }
+NStreamIn& NStreamIn::operator>>(unsigned long& value) {
+    return ReadNumber<unsigned long, unsigned long>(value, "%lu");
+}
+NStreamIn& NStreamIn::operator>>(float& value) { return ReadNumber<float, float>(value, nullptr); }
+NStreamIn& NStreamIn::operator>>(double& value) {
+    return ReadNumber<double, double>(value, nullptr);
+}
+
+// ---------------------------------------------------------------- NStreamOut
+
+NStreamOut::NStreamOut() = default;
+NStreamOut::~NStreamOut() { Close(); }
+
+void NStreamOut::Close() {
+    delete m_stream;
+    m_stream = nullptr;
+}
+
+bool NStreamOut::IsOk() const { return m_stream && m_stream->IsOk(); }
+
+void NStreamOut::ResetError() {
+    if (m_stream) m_stream->Reset();
+}
+
+FILE* NStreamOut::GetFile() const { return m_stream ? FileOf(m_stream) : nullptr; }
+
+bool NStreamOut::Open(const wxString& path, bool append) {
+    auto* stream = new wxFFileOutputStream(path, append ? "ab" : "wb");
+    m_stream = stream;
+    if (stream->IsOk()) setvbuf(stream->GetFile()->fp(), nullptr, _IOFBF, kOutputBufferSize);
+    return IsOk();
+}
+
+bool NStreamOut::OpenNew(const wxString& path) {
+    const wxCharBuffer name = path.fn_str();
+    if (unlink(name) != 0 && errno != ENOENT) {
+        wxLogSysError("Cannot remove the old file '%s'", path);
+        return false;
+    }
+    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        wxLogSysError("Cannot create the file '%s'", path);
+        return false;
+    }
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        return false;
+    }
+    return Adopt(file);
+}
+
+bool NStreamOut::Adopt(FILE* file) {
+    setvbuf(file, nullptr, _IOFBF, kOutputBufferSize);
+    m_stream = new wxFFileOutputStream(file);
+    return IsOk();
+}
+
+size_t NStreamOut::Write(const void* data, size_t size) {
+    if (!data || !IsOk()) return 0;
+    if (size == 0) size = strlen(static_cast<const char*>(data));
+    if (size == 0) return 0;
+    m_stream->Write(data, size);
+    return m_stream->LastWrite();
+}
+
+size_t NStreamOut::PutC(char byte) {
+    if (!IsOk()) return 0;
+    m_stream->PutC(byte);
+    return m_stream->LastWrite();
+}
+
+NStreamOut& NStreamOut::operator<<(char value) {
+    PutC(value);
+    return *this;
+}
+
+NStreamOut& NStreamOut::operator<<(const char* text) {
+    if (text) Write(text, 0);
+    return *this;
+}
+
+NStreamOut& NStreamOut::operator<<(const wchar_t* text) {
+    if (text) *this << wxString(text);
+    return *this;
+}
+
+NStreamOut& NStreamOut::operator<<(const wxString& text) {
+    const wxCharBuffer bytes = text.mb_str(wxMBConvUTF8());
+    if (bytes.data()) Write(bytes.data(), 0);
+    return *this;
+}
+
+namespace {
+
+template <typename T>
+void WriteFormatted(NStreamOut& out, const char* format, T value) {
+    char text[100] = {};
+    snprintf(text, sizeof text - 1, format, value);
+    out.Write(text, 0);
+}
+
+template <typename T>
+void WriteReal(NStreamOut& out, T value) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << value;
+    std::string word;
+    std::istringstream(text.str()) >> word;
+    out.Write(word.c_str(), 0);
+}
+
+} // namespace
+
+NStreamOut& NStreamOut::operator<<(int32_t value) { WriteFormatted(*this, "%d", value); return *this; }
+NStreamOut& NStreamOut::operator<<(int16_t value) { WriteFormatted(*this, "%hd", value); return *this; }
+NStreamOut& NStreamOut::operator<<(long value) { WriteFormatted(*this, "%ld", value); return *this; }
+NStreamOut& NStreamOut::operator<<(uint32_t value) { WriteFormatted(*this, "%u", value); return *this; }
+NStreamOut& NStreamOut::operator<<(uint16_t value) { WriteFormatted(*this, "%hu", value); return *this; }
+NStreamOut& NStreamOut::operator<<(unsigned long value) {
+    WriteFormatted(*this, "%lu", value);
+    return *this;
+}
+NStreamOut& NStreamOut::operator<<(float value) { WriteReal(*this, value); return *this; }
+NStreamOut& NStreamOut::operator<<(double value) { WriteReal(*this, value); return *this; }
