@@ -1,0 +1,31 @@
+# The update settings: where updates come from and how they are trusted.
+
+# Refuses settings that would weaken the update: the site must be HTTPS, the bundle a file,
+# the key 32 bytes of base64.
+function(quietlight_check_update_settings)
+  if(NOT QUIETLIGHT_UPDATE_URL MATCHES "^https://[^/ \"\\\\]+/([^ \"\\\\]*/)?$")
+    message(FATAL_ERROR
+      "QUIETLIGHT_UPDATE_URL must be an HTTPS URL ending in /, got '${QUIETLIGHT_UPDATE_URL}'")
+  endif()
+  if(NOT QUIETLIGHT_CA_BUNDLE STREQUAL "" AND NOT IS_ABSOLUTE "${QUIETLIGHT_CA_BUNDLE}")
+    message(FATAL_ERROR "QUIETLIGHT_CA_BUNDLE must be an absolute path, got '${QUIETLIGHT_CA_BUNDLE}'")
+  endif()
+  if(QUIETLIGHT_CA_BUNDLE MATCHES "[\"\\\\]")
+    message(FATAL_ERROR "QUIETLIGHT_CA_BUNDLE holds a quote or a backslash")
+  endif()
+  if(NOT QUIETLIGHT_UPDATE_PUBKEY STREQUAL "" AND
+     NOT QUIETLIGHT_UPDATE_PUBKEY MATCHES "^[A-Za-z0-9+/]{43}=$")
+    message(FATAL_ERROR
+      "QUIETLIGHT_UPDATE_PUBKEY must be the base64 of a 32-byte Ed25519 key (44 characters)")
+  endif()
+  if(QUIETLIGHT_UPDATE_PUBKEY STREQUAL "")
+    message(STATUS "QUIETLIGHT_UPDATE_PUBKEY is empty: this build will never start an installer")
+  endif()
+endfunction()
+
+# quietlight_update_definitions(TARGET URL CA_BUNDLE PUBKEY): compiles update/update_settings.cpp
+# of TARGET with these values.
+function(quietlight_update_definitions target url ca key)
+  target_compile_definitions(${target} PRIVATE
+    QUIETLIGHT_UPDATE_URL="${url}" QUIETLIGHT_CA_BUNDLE="${ca}" QUIETLIGHT_UPDATE_PUBKEY="${key}")
+endfunction()
