@@ -9,6 +9,8 @@
 #   hicolor/NxN/quietlight.png
 #                   the desktop icon at the theme's usual sizes (16 to 256),
 #                   installed with the SVG into the hicolor icon theme.
+#   update-offer.ico  one 32x32 image of update-offer.svg (the update offer's
+#                   picture), in the same ICO layout.
 set -euo pipefail
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -41,7 +43,7 @@ rsvg-convert -w 64 -h 64 -f png -o "$tmp/raw.png" "$svg"
 cat > "$tmp/write_ico.py" <<'PY'
 import struct, sys
 
-W = H = 64
+W = H = int(sys.argv[2])
 rgba = sys.stdin.buffer.read()
 if len(rgba) != W * H * 4:
     sys.exit(f"render-artwork: expected {W*H*4} bytes of RGBA, got {len(rgba)}")
@@ -72,7 +74,7 @@ entry = struct.pack("<BBBBHHII", W, H, 0, 0, 1, 32, len(image), 6 + 16)
 with open(sys.argv[1], "wb") as f:
     f.write(icondir + entry + image)
 PY
-"$im" "$png" -depth 8 rgba:- | python3 "$tmp/write_ico.py" "$ico"
+"$im" "$png" -depth 8 rgba:- | python3 "$tmp/write_ico.py" "$ico" 64
 
 for size in 16 22 24 32 48 64 128 256; do
     mkdir -p "$art/hicolor/${size}x${size}"
@@ -83,4 +85,10 @@ for size in 16 22 24 32 48 64 128 256; do
         "PNG32:$art/hicolor/${size}x${size}/quietlight.png"
 done
 
-echo "render-artwork: wrote $png ($(stat -c %s "$png") bytes), $ico ($(stat -c %s "$ico") bytes)"
+offer_svg="$art/update-offer.svg"
+offer_ico="$art/update-offer.ico"
+rsvg-convert -w 32 -h 32 -f png -o "$tmp/offer.png" "$offer_svg"
+"$im" "$tmp/offer.png" -depth 8 rgba:- | python3 "$tmp/write_ico.py" "$offer_ico" 32
+
+echo "render-artwork: wrote $png ($(stat -c %s "$png") bytes), $ico ($(stat -c %s "$ico") bytes)," \
+     "$offer_ico ($(stat -c %s "$offer_ico") bytes)"

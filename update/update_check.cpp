@@ -1,4 +1,26 @@
 #include "update/update_check.h"
 
-// No update site is configured yet: there is never anything to do.
-int CheckForUpdate(int /*atStartup*/) { return 0; }
+#include "app/app_bitmap.h"
+#include "app/app_names.h"
+#include "app/prefs.h"
+#include "update/nupdate.h"
+#include "update/update_settings.h"
+
+int CheckForUpdate(int atStartup) {
+    NUpdate update(wxString::FromUTF8(UpdateBaseUrl()), "download/", kAppName, kAppVersion,
+                   atStartup == 0 ? 1 : 0);
+    if (appBitmap) update.SetBitmap(*appBitmap);
+
+    switch (update.Check()) {
+        case 0: return 0;
+        case 1: return update.DownloadAndLaunch();
+        case 2:
+            update.OpenWebPage();
+            return 2;
+        case 3:
+            auto_update = false;
+            SavePrefs();
+            return 3;
+        default: return -1;
+    }
+}

@@ -1,0 +1,71 @@
+// Fetching the installer of the newest version, proving it comes from the maker, and starting it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/msgdlg.h>
+#include <wx/translation.h>
+
+#include "net/ncurl.h"
+#include "net/ncurl_progress_graph.h"
+#include "net/nstream.h"
+#include "update/installer_launcher.h"
+#include "update/nupdate.h"
+#include "update/signature_verifier.h"
+#include "update/update_settings.h"
+
+namespace {
+
+void ShowError(const char* message) {
+    wxMessageBox(wxGetTranslation(message), wxGetTranslation("Error"), wxOK | wxICON_ERROR, nullptr);
+}
+
+// Verifies the file at `path` and, only when it is the maker's, makes it executable for its
+// owner. The checks and the change of mode go through one open descriptor of a regular file
+// of ours, so what was checked is what becomes executable.
+bool VerifyAndMarkExecutable(const wxString& path, const wxString& signature) {
+    const int fd = open(path.fn_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid() &&
+              VerifyFileSignature(fd, std::string(signature.utf8_str()), UpdatePublicKey());
+    if (ok) ok = fchmod(fd, 0700) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+int NUpdate::DownloadAndLaunch() {
+    NCurlProgressGraph progress(wxGetTranslation("Update"),
+                                wxGetTranslation("Downloading installation program..."));
+    NCurl curl;
+    NStreamOut out;
+
+    const wxString url = m_baseUrl + m_downloadPath + m_setupFileName;
+    const wxString path = m_tempDir + m_setupFileName;
+
+    if (m_updateFound == 0) {
+        ShowError("Initialization error!\n\nYou may try later.");
+        return -1;
+    }
+
+    // Created afresh for the user alone, never through a link; not executable until verified.
+    int result = 2;
+    if (!m_tempDir.empty() && out.OpenNew(path)) result = curl.Download(url, &out, &progress);
+    out.Close();
+
+    if (result == 42) return 0;
+    if (result != 0) {
+        ShowError("Unable to download installation program!\n\nYou may try later.");
+        return -2;
+    }
+    if (!VerifyAndMarkExecutable(path, m_signature)) {
+        ShowError("The downloaded installation program could not be verified and was not started.");
+        return -3;
+    }
+    if (!LaunchInstaller(path)) {
+        ShowError("Unable to launch update program!\n\nYou may try later.");
+        return -3;
+    }
+    return 1;
+}

@@ -1,0 +1,41 @@
+#include "update/installer_launcher.h"
+
+#include <csignal>
+#include <string>
+#include <spawn.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+extern char** environ;
+
+bool LaunchInstaller(const wxString& path) {
+    std::string program(path.fn_str());
+    char* argv[] = {&program[0], nullptr};
+
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_t actions;
+    if (posix_spawnattr_init(&attr) != 0) return false;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        posix_spawnattr_destroy(&attr);
+        return false;
+    }
+    // The installer gets default signal handling, an empty signal mask, and no descriptor of
+    // ours beyond the standard three (the single-instance socket must not outlive us in it).
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF |
+                                        POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    // glibc reports a failed exec (not executable, missing, bad format) as the result here,
+    // rather than as a child that dies at once.
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
+
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return error == 0 && pid > 0;
+}

@@ -1,0 +1,28 @@
+#include "update/nupdate_dialog.h"
+
+#include <wx/translation.h>
+
+NUpdateDialog::NUpdateDialog(const wxString& heading, const wxString& detail,
+                             const wxString& notesHtml)
+    : BUpdateDialog(nullptr, wxID_ANY, wxGetTranslation("Software Update"), wxDefaultPosition,
+                    wxSize(654, 445), wxDEFAULT_DIALOG_STYLE) {
+    if (!heading.empty()) m_textHeading->SetLabel(heading);
+    if (!detail.empty()) m_textDetail->SetLabel(detail);
+    m_htmlNotes->SetPage(notesHtml);
+    Fit();
+    Bind(wxEVT_BUTTON, &NUpdateDialog::OnButton, this, wxID_PREFERENCES);
+    Bind(wxEVT_BUTTON, &NUpdateDialog::OnButton, this, wxID_OPEN);
+}
+
+NUpdateDialog::~NUpdateDialog() = default;
+
+void NUpdateDialog::SetBitmap(const wxBitmap& bitmap) {
+    if (m_staticBitmap) m_staticBitmap->SetBitmap(bitmap);
+    Fit();
+}
+
+void NUpdateDialog::HideDontAsk() { m_buttonDontAsk->Hide(); }
+
+void NUpdateDialog::SetLaterLabel(const wxString& label) { m_buttonLater->SetLabel(label); }
+
+void NUpdateDialog::OnButton(wxCommandEvent& event) { EndModal(event.GetId()); }

@@ -1,0 +1,16 @@
+#pragma once
+// The update offer: the layout filled with the texts of one check, its buttons adapted to the
+// kind of check. Ends with the id of the button pressed.
+
+#include "update/bupdate_dialog.h"
+
+class NUpdateDialog : public BUpdateDialog {
+public:
+    NUpdateDialog(const wxString& heading, const wxString& detail, const wxString& notesHtml);
+    ~NUpdateDialog() override;
+
+    void SetBitmap(const wxBitmap& bitmap);
+    void HideDontAsk();
+    void SetLaterLabel(const wxString& label);
+    void OnButton(wxCommandEvent& event);
+};
