@@ -1,0 +1,211 @@
+// Pieces of the update mechanism that need no server: progress figures, the installer's
+// signature check, the offer's page and web address, starting the installer.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/utils.h>
+
+#include "app/prefs.h"
+#include "net/ncurl.h"
+#include "net/ncurl_progress_graph.h"
+#include "temp_dir.h"
+#include "ui/language.h"
+#include "update/installer_launcher.h"
+#include "update/nupdate.h"
+#include "update/signature_verifier.h"
+
+namespace {
+
+std::string Base64(const unsigned char* data, size_t size) {
+    std::string out(4 * ((size + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]), data, int(size));
+    out.resize(n);
+    return out;
+}
+
+// A fresh Ed25519 key pair: signs messages and gives its public key in base64.
+class TestKey {
+public:
+    TestKey() {
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+        EVP_PKEY_keygen_init(ctx);
+        EVP_PKEY_keygen(ctx, &m_key);
+        EVP_PKEY_CTX_free(ctx);
+    }
+    ~TestKey() { EVP_PKEY_free(m_key); }
+    std::string PublicBase64() const {
+        unsigned char raw[32];
+        size_t size = sizeof raw;
+        EVP_PKEY_get_raw_public_key(m_key, raw, &size);
+        return Base64(raw, size);
+    }
+    std::string Sign(const std::string& message) const {
+        unsigned char signature[64];
+        size_t size = sizeof signature;
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, m_key);
+        EVP_DigestSign(ctx, signature, &size,
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size());
+        EVP_MD_CTX_free(ctx);
+        return Base64(signature, size);
+    }
+
+private:
+    EVP_PKEY* m_key = nullptr;
+};
+
+bool VerifyContent(const TempDir& dir, const std::string& content, const std::string& signature,
+                   const std::string& key) {
+    const std::string path = dir / "installer";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    const int fd = open(path.c_str(), O_RDONLY);
+    const bool ok = VerifyFileSignature(fd, signature, key);
+    close(fd);
+    return ok;
+}
+
+// An NUpdate whose check found the given versions.
+class FoundUpdate : public NUpdate {
+public:
+    FoundUpdate(const wxArrayString& versions, const wxArrayString& notes)
+        : NUpdate("https://example.org/", "download/", "Quietlight", "1.0.0 Beta", 1) {
+        m_versions = versions;
+        m_notes = notes;
+        m_updateFound = versions.empty() ? 0 : 1;
+    }
+};
+
+} // namespace
+
+TEST(Progress, PercentOfLargeSizes) {
+    EXPECT_EQ(ProgressPercent(60000000u, 50000000u), 83);
+    EXPECT_EQ(ProgressPercent(4000000000u, 3000000000u), 75);
+    EXPECT_EQ(ProgressPercent(4294967295u, 4294967295u), 100);
+    EXPECT_EQ(ProgressPercent(0, 12345), 0);
+    EXPECT_EQ(ProgressPercent(100, 250), 100);
+}
+
+TEST(Progress, CountsPast32BitsKeepTheirRatio) {
+    uint32_t total, now;
+    ProgressCounts(60000000, 50000000, total, now);
+    EXPECT_EQ(total, 60000000u);
+    EXPECT_EQ(now, 50000000u);
+    // 6 GiB of 8 GiB: cut to their low 32 bits these would read 2 GiB of 0.
+    ProgressCounts(int64_t(8) << 30 << 0, int64_t(6) << 30, total, now);
+    EXPECT_EQ(ProgressPercent(total, now), 75);
+    ProgressCounts(-1, -1, total, now);
+    EXPECT_EQ(total, 0u);
+}
+
+TEST(Signature, Base64Decoding) {
+    std::string bytes;
+    EXPECT_TRUE(DecodeBase64("aGk=", bytes));
+    EXPECT_EQ(bytes, "hi");
+    EXPECT_TRUE(DecodeBase64("aGVs\nbG8h", bytes));
+    EXPECT_EQ(bytes, "hello!");
+    for (const char* bad : {"", "aGk", "a=Gk", "aG!=", "====", "aGk==="}) {
+        EXPECT_FALSE(DecodeBase64(bad, bytes)) << bad;
+    }
+}
+
+TEST(Signature, OnlyTheMakersSignatureOfTheseBytesVerifies) {
+    TempDir dir;
+    TestKey maker, other;
+    const std::string installer = "#!/bin/sh\necho installing\n" + std::string(100000, 'x');
+    const std::string signature = maker.Sign(installer);
+    const std::string key = maker.PublicBase64();
+
+    EXPECT_TRUE(VerifyContent(dir, installer, signature, key));
+    std::string tampered = installer;
+    tampered[50000] ^= 1;
+    EXPECT_FALSE(VerifyContent(dir, tampered, signature, key));
+    EXPECT_FALSE(VerifyContent(dir, installer + "\n", signature, key));
+    EXPECT_FALSE(VerifyContent(dir, installer, other.Sign(installer), key));
+    EXPECT_FALSE(VerifyContent(dir, installer, signature, other.PublicBase64()));
+    // Missing or malformed signature, no key in the build, a key of the wrong size.
+    EXPECT_FALSE(VerifyContent(dir, installer, "", key));
+    EXPECT_FALSE(VerifyContent(dir, installer, signature.substr(4), key));
+    EXPECT_FALSE(VerifyContent(dir, installer, signature, ""));
+    EXPECT_FALSE(VerifyContent(dir, installer, signature, "aGk="));
+    // An empty file can be signed too.
+    EXPECT_TRUE(VerifyContent(dir, "", maker.Sign(""), key));
+    EXPECT_FALSE(VerifyFileSignature(-1, signature, key));
+}
+
+TEST(Offer, NotesPageListsEveryVersionNewestFirst) {
+    wxArrayString versions, notes;
+    versions.Add("1.2.0");
+    notes.Add("<ul><li>New</li></ul>");
+    versions.Add("1.1.0");
+    notes.Add("");
+    FoundUpdate update(versions, notes);
+    EXPECT_EQ(update.NotesHtml(),
+              "<html><body>\n"
+              "<p><font color='blue'><b>Version 1.2.0</b></font></p>\n"
+              "<p><ul><li>New</li></ul></p>\n"
+              "<p><font color='blue'><b>Version 1.1.0</b></font></p>\n"
+              "<p></p>\n"
+              "</body></html>\n");
+}
+
+TEST(Offer, WithoutANewerVersionNothingIsOfferedOrOpened) {
+    FoundUpdate update({}, {});
+    EXPECT_EQ(update.AskUser(), -1);
+    EXPECT_FALSE(update.OpenWebPage());
+}
+
+TEST(Offer, WebPageFollowsTheDisplayLanguage) {
+    const int saved = lang_affichage;
+    const struct {
+        int lang;
+        const char* url;
+    } cases[] = {
+        {kLangFrench, "https://example.org/fr/logiciels/quietlight/"},
+        {kLangEnglish, "https://example.org/en/software/quietlight/"},
+        {kLangSystem, "https://example.org/en/software/quietlight/"},
+    };
+    for (const auto& c : cases) {
+        lang_affichage = c.lang;
+        EXPECT_EQ(FoundUpdate({}, {}).WebPageUrl(), c.url) << c.lang;
+    }
+    lang_affichage = saved;
+}
+
+TEST(Offer, DownloadsGoToThePrivateFolder) {
+    TempDir dir;
+    const std::string runtime = dir / "run with blanks";
+    mkdir(runtime.c_str(), 0700);
+    wxString saved;
+    const bool had = wxGetEnv("XDG_RUNTIME_DIR", &saved);
+    wxSetEnv("XDG_RUNTIME_DIR", runtime);
+    EXPECT_EQ(FoundUpdate({}, {}).InstallerPath(), runtime + "/QuietlightSetup.run");
+    if (had) wxSetEnv("XDG_RUNTIME_DIR", saved); else wxUnsetEnv("XDG_RUNTIME_DIR");
+}
+
+TEST(Launcher, StartsOnlyWhatCanRun) {
+    TempDir dir;
+    const std::string folder = dir / "a folder with blanks";
+    mkdir(folder.c_str(), 0700);
+    const std::string program = folder + "/Setup.run";
+    const std::string witness = folder + "/ran";
+    std::ofstream(program) << "#!/bin/sh\necho \"$#\" > '" << witness << "'\n";
+
+    chmod(program.c_str(), 0600);
+    EXPECT_FALSE(LaunchInstaller(program));                 // not executable
+    EXPECT_FALSE(LaunchInstaller(folder + "/missing.run"));
+    std::ofstream(folder + "/garbage.run") << "<html>404</html>";
+    chmod((folder + "/garbage.run").c_str(), 0700);
+    EXPECT_FALSE(LaunchInstaller(folder + "/garbage.run"));  // no program the system can run
+
+    chmod(program.c_str(), 0700);
+    ASSERT_TRUE(LaunchInstaller(program));
+    for (int i = 0; i < 200 && access(witness.c_str(), F_OK) != 0; ++i) usleep(10000);
+    std::ifstream ran(witness);
+    std::string arguments;
+    ran >> arguments;
+    EXPECT_EQ(arguments, "0");                              // started with no arguments
+}
