@@ -7,6 +7,7 @@ build_packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev libgtk-3-dev libglib2.0-dev libx11-dev libxss-dev
   gettext wx3.2-i18n
+  libcurl4-openssl-dev libtinyxml2-dev libssl-dev
 )
 test_packages=(
   googletest libgtest-dev
@@ -14,6 +15,7 @@ test_packages=(
   dbus dbus-x11 python3 python3-gi python3-dbus gir1.2-gtk-3.0 gir1.2-atspi-2.0 at-spi2-core python3-xlib libglib2.0-bin desktop-file-utils
   xautolock procps
   appstream locales
+  nginx-light openssl curl
 )
 # Locales the language tests start the program under (a language the system lacks is unknown).
 test_locales=(fr_FR fr_CA bem_ZM)

@@ -11,15 +11,15 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" -j"$jobs"
 
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DQUIETLIGHT_SANITIZE=ON >/dev/null
-cmake --build "$root/build-sanitize" -j"$jobs" --target unit_tests
+cmake --build "$root/build-sanitize" -j"$jobs" --target unit_tests network_tests
 
 # Every desktop test must really run: a missing tool fails instead of skipping.
 export QL_NO_SKIP=1
 status=0
-echo "== unit and integration tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+echo "== unit and network tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 (cd "$root/build-sanitize" &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest -L unit --output-on-failure) || status=1
+  ctest -L 'unit|network' --output-on-failure) || status=1
 echo "== all tests (unit, integration, desktop)"
 (cd "$root/build" && ctest --output-on-failure) || status=1
 exit $status
