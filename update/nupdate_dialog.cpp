@@ -1,5 +1,6 @@
 #include "update/nupdate_dialog.h"
 
+#include <wx/sizer.h>
 #include <wx/translation.h>
 
 NUpdateDialog::NUpdateDialog(const wxString& heading, const wxString& detail,
@@ -12,6 +13,7 @@ NUpdateDialog::NUpdateDialog(const wxString& heading, const wxString& detail,
     Fit();
     Bind(wxEVT_BUTTON, &NUpdateDialog::OnButton, this, wxID_PREFERENCES);
     Bind(wxEVT_BUTTON, &NUpdateDialog::OnButton, this, wxID_OPEN);
+    Bind(wxEVT_SIZE, &NUpdateDialog::OnSize, this);
 }
 
 NUpdateDialog::~NUpdateDialog() = default;
@@ -19,6 +21,13 @@ NUpdateDialog::~NUpdateDialog() = default;
 void NUpdateDialog::SetBitmap(const wxBitmap& bitmap) {
     if (m_staticBitmap) m_staticBitmap->SetBitmap(bitmap);
     Fit();
+}
+
+void NUpdateDialog::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    const wxSize content = GetSizer()->GetMinSize();
+    const wxSize client = GetClientSize();
+    if (client.x < content.x || client.y < content.y) CallAfter([this] { Fit(); });
 }
 
 void NUpdateDialog::HideDontAsk() { m_buttonDontAsk->Hide(); }

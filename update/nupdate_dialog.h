@@ -13,4 +13,10 @@ public:
     void HideDontAsk();
     void SetLaterLabel(const wxString& label);
     void OnButton(wxCommandEvent& event);
+
+private:
+    // GTK learns the size of the window manager's frame only once the first window of a program
+    // is shown, and then shrinks the window to keep its outer size: the buttons were cut off.
+    // A client area smaller than the content is fitted again.
+    void OnSize(wxSizeEvent& event);
 };
