@@ -13,8 +13,9 @@ function(quietlight_check_update_settings)
   if(QUIETLIGHT_CA_BUNDLE MATCHES "[\"\\\\]")
     message(FATAL_ERROR "QUIETLIGHT_CA_BUNDLE holds a quote or a backslash")
   endif()
+  string(LENGTH "${QUIETLIGHT_UPDATE_PUBKEY}" key_length)
   if(NOT QUIETLIGHT_UPDATE_PUBKEY STREQUAL "" AND
-     NOT QUIETLIGHT_UPDATE_PUBKEY MATCHES "^[A-Za-z0-9+/]{43}=$")
+     (NOT key_length EQUAL 44 OR NOT QUIETLIGHT_UPDATE_PUBKEY MATCHES "^[A-Za-z0-9+/]+=$"))
     message(FATAL_ERROR
       "QUIETLIGHT_UPDATE_PUBKEY must be the base64 of a 32-byte Ed25519 key (44 characters)")
   endif()

@@ -16,7 +16,9 @@
 #                            localhost.pem), UNTRUSTED_PORT, WRONGHOST_PORT, HTTP_PORT (plain).
 #                            On HTTPS_PORT: /redirect/X answers 302 to /X, /to-http/X 302 to
 #                            http://127.0.0.1:HTTP_PORT/X, /slow/X sends X at 16 KiB/s,
-#                            /chunked/X sends X without a length. Pid in HTTPS_PID.
+#                            /chunked/X sends X without a length; /download/ is sent at
+#                            HTTPS_DOWNLOAD_RATE bytes a second (nginx's units, e.g. 100k)
+#                            when that is set. Pid in HTTPS_PID.
 #   https_stop DIR           stops it (by the pid it was started with) and waits.
 # Or as a command: https_server.sh pki DIR | serve DIR PKI [PORT] (nginx in the foreground)
 
@@ -90,6 +92,7 @@ http {
         root "$dir/www";
         location /redirect/ { rewrite ^/redirect/(.*)\$ /\$1 redirect; }
         location /to-http/ { rewrite ^/to-http/(.*)\$ http://127.0.0.1:$HTTP_PORT/\$1 redirect; }
+        location /download/ { limit_rate ${HTTPS_DOWNLOAD_RATE:-0}; }
         location /slow/ { alias "$dir/www/"; limit_rate 16k; }
         location /chunked/ { alias "$dir/www/"; sub_filter_types *; sub_filter 'no-such-text-$$' ''; }
     }
