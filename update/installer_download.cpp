@@ -15,8 +15,8 @@
 
 namespace {
 
-void ShowError(const char* message) {
-    wxMessageBox(wxGetTranslation(message), wxGetTranslation("Error"), wxOK | wxICON_ERROR, nullptr);
+void ShowError(const wxString& message) {
+    wxMessageBox(message, wxGetTranslation("Error"), wxOK | wxICON_ERROR, nullptr);
 }
 
 // Verifies the file at `path` and, only when it is the maker's, makes it executable for its
@@ -45,7 +45,7 @@ int NUpdate::DownloadAndLaunch() {
     const wxString path = m_tempDir + m_setupFileName;
 
     if (m_updateFound == 0) {
-        ShowError("Initialization error!\n\nYou may try later.");
+        ShowError(wxGetTranslation("Initialization error!\n\nYou may try later."));
         return -1;
     }
 
@@ -56,15 +56,17 @@ int NUpdate::DownloadAndLaunch() {
 
     if (result == 42) return 0;
     if (result != 0) {
-        ShowError("Unable to download installation program!\n\nYou may try later.");
+        ShowError(
+            wxGetTranslation("Unable to download installation program!\n\nYou may try later."));
         return -2;
     }
     if (!VerifyAndMarkExecutable(path, m_signature)) {
-        ShowError("The downloaded installation program could not be verified and was not started.");
+        ShowError(wxGetTranslation(
+            "The downloaded installation program could not be verified and was not started."));
         return -3;
     }
     if (!LaunchInstaller(path)) {
-        ShowError("Unable to launch update program!\n\nYou may try later.");
+        ShowError(wxGetTranslation("Unable to launch update program!\n\nYou may try later."));
         return -3;
     }
     return 1;
