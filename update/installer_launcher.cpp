@@ -23,6 +23,8 @@ bool LaunchInstaller(const wxString& path) {
     // ours beyond the standard three (the single-instance socket must not outlive us in it).
     sigset_t all, none;
     sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setsigmask(&attr, &none);

@@ -35,12 +35,12 @@ tray_open_menu
 expect_kinds "$(rows unchecked unchecked)"
 tray_close_menus
 
-# ---- each row in turn. The rows that do nothing yet (the title, "Check for
-# Update Now...") come first: whatever they opened would be there when the
-# About box shows, since the next command waits for theirs. "Help" opens the
-# help frame, closed again from the window manager.
+# ---- each row in turn. The row that does nothing (the title) comes first:
+# whatever it opened would be there when the About box shows, since the next
+# command waits for theirs. "Help" opens the help frame, closed again from the
+# window manager. "Check for Update Now..." asks the update site:
+# test_update_check_now.sh drives it against a site of its own.
 tray_choose "$TRAY_TITLE"
-tray_choose "$TRAY_UPDATE_NOW"
 tray_choose "$TRAY_HELP"
 help=$(ql_wait_window 15 '^Help: Quietlight Help$' --visible) || ql_fail "Help opened no help frame"
 timeout 10 xdotool windowactivate --sync "$help" key alt+F4
