@@ -205,6 +205,7 @@ NStreamOut::~NStreamOut() { Close(); }
 void NStreamOut::Close() {
     delete m_stream;
     m_stream = nullptr;
+    m_buffer.reset();
 }
 
 bool NStreamOut::IsOk() const { return m_stream && m_stream->IsOk(); }
@@ -218,7 +219,7 @@ FILE* NStreamOut::GetFile() const { return m_stream ? FileOf(m_stream) : nullptr
 bool NStreamOut::Open(const wxString& path, bool append) {
     auto* stream = new wxFFileOutputStream(path, append ? "ab" : "wb");
     m_stream = stream;
-    if (stream->IsOk()) setvbuf(stream->GetFile()->fp(), nullptr, _IOFBF, kOutputBufferSize);
+    if (stream->IsOk()) BufferFile(stream->GetFile()->fp());
     return IsOk();
 }
 
@@ -241,8 +242,13 @@ bool NStreamOut::OpenNew(const wxString& path) {
     return Adopt(file);
 }
 
+void NStreamOut::BufferFile(FILE* file) {
+    m_buffer.reset(new char[kOutputBufferSize]);
+    setvbuf(file, m_buffer.get(), _IOFBF, kOutputBufferSize);
+}
+
 bool NStreamOut::Adopt(FILE* file) {
-    setvbuf(file, nullptr, _IOFBF, kOutputBufferSize);
+    BufferFile(file);
     m_stream = new wxFFileOutputStream(file);
     return IsOk();
 }

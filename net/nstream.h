@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <wx/stream.h>
 #include <wx/strconv.h>
 #include <wx/string.h>
@@ -115,8 +116,11 @@ public:
 
 private:
     bool Adopt(FILE* file);
+    void BufferFile(FILE* file);
 
     wxOutputStream* m_stream = nullptr;
+    // The open file's stdio buffer: stdio takes the size only with a buffer of the caller's.
+    std::unique_ptr<char[]> m_buffer;
 };
 
 // Positions `in` just after the first line holding `name` in square brackets.

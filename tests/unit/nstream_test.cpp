@@ -71,6 +71,24 @@ TEST(NStream, WriteCountsBytesAndTextRuleAppliesOnlyToSizeZero) {
     EXPECT_EQ(ReadAll(path), std::string("abc\0\0\0\0\0", 8));
 }
 
+TEST(NStream, OutputGathersBlocksIntoLargeWrites) {
+    // A download arrives in blocks of up to 16 KiB; they reach the file 64 KiB at a time.
+    TempDir dir;
+    for (bool fresh : {false, true}) {
+        const std::string path = dir / (fresh ? "new" : "opened");
+        NStreamOut out;
+        ASSERT_TRUE(fresh ? out.OpenNew(path) : out.Open(path, false));
+        const std::string block(16 * 1024 - 1, 'b');
+        for (int i = 0; i < 4; ++i) ASSERT_EQ(out.Write(block.data(), block.size()), block.size());
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 0) << (fresh ? "OpenNew" : "Open");
+        out.Close();
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, off_t(4 * block.size()));
+    }
+}
+
 TEST(NStream, ClosedStreamsDoNothing) {
     NStreamOut out;
     EXPECT_FALSE(out.IsOk());

@@ -11,7 +11,7 @@
 
 #include "app/prefs.h"
 #include "net/ncurl.h"
-#include "net/ncurl_progress_graph.h"
+#include "net/progress_pacer.h"
 #include "temp_dir.h"
 #include "ui/language.h"
 #include "update/installer_launcher.h"
@@ -87,6 +87,33 @@ TEST(Progress, PercentOfLargeSizes) {
     EXPECT_EQ(ProgressPercent(4294967295u, 4294967295u), 100);
     EXPECT_EQ(ProgressPercent(0, 12345), 0);
     EXPECT_EQ(ProgressPercent(100, 250), 100);
+}
+
+TEST(Progress, PacerRedrawsAtAPersonsRateAndShowsTheEnd) {
+    ProgressPacer pacer;
+    int percent = -1;
+    EXPECT_EQ(pacer.Next(60000000, 0, 0, percent), ProgressPacer::kRedraw);
+    EXPECT_EQ(percent, 0);
+    EXPECT_EQ(pacer.Next(60000000, 1000000, 40, percent), ProgressPacer::kNothing);
+    EXPECT_EQ(pacer.Next(60000000, 50000000, 100, percent), ProgressPacer::kRedraw);
+    EXPECT_EQ(percent, 83);
+    // The end is shown at once, and once.
+    EXPECT_EQ(pacer.Next(60000000, 60000000, 110, percent), ProgressPacer::kRedraw);
+    EXPECT_EQ(percent, 100);
+    EXPECT_EQ(pacer.Next(60000000, 60000000, 120, percent), ProgressPacer::kNothing);
+}
+
+TEST(Progress, UnknownSizeNeverMovesTheBarButCancelIsPolled) {
+    ProgressPacer pacer;
+    int percent = -1;
+    int64_t lastLook = 0;
+    for (int64_t ms = 0; ms <= 2000; ms += 7) {
+        const ProgressPacer::Step step = pacer.Next(0, uint32_t(ms * 1000), ms, percent);
+        EXPECT_NE(step, ProgressPacer::kRedraw) << ms;
+        if (step == ProgressPacer::kPollCancel) lastLook = ms;
+        EXPECT_LE(ms - lastLook, ProgressPacer::kIntervalMs + 7) << ms;
+    }
+    EXPECT_EQ(percent, -1);
 }
 
 TEST(Progress, CountsPast32BitsKeepTheirRatio) {
