@@ -73,7 +73,7 @@ done
 # Cancel pressed from the keyboard (Escape, as a person would, through the X server) at a random
 # moment of the transfer; timed until Download has returned.
 progress_window() { xdotool search --onlyvisible --name '^Update$' 2>/dev/null; }
-latencies=()
+latencies=() latencies_after=()
 for ((i = 0; i < CANCELS; i++)); do
     rm -f "$out"
     "$BENCH_BIN" download "$url" "$out" >"$BENCH_TMP/cancel.out" 2>"$BENCH_TMP/cancel.err" &
@@ -84,10 +84,12 @@ for ((i = 0; i < CANCELS; i++)); do
     xdotool windowfocus --sync "$win"
     pressed=$EPOCHREALTIME
     xdotool key Escape
+    sent=$EPOCHREALTIME
     wait "$pid" || true
     line=$(<"$BENCH_TMP/cancel.out")
     [[ $(field result "$line") == 42 ]] || { echo "cancel not answered with 42: $line" >&2; exit 1; }
     latencies+=("$(awk -v a="$pressed" -v b="$(field returned_at "$line")" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
+    latencies_after+=("$(awk -v a="$sent" -v b="$(field returned_at "$line")" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
 done
 
 key_dir=$BENCH_TMP/key
@@ -106,9 +108,11 @@ read -r curl_med curl_min curl_max < <(printf '%s\n' "${curl_times[@]}" | awk '{
 read -r ncurl_med ncurl_min ncurl_max < <(printf '%s\n' "${ncurl_times[@]}" | awk '{print $1 * 1000}' | bench_stats)
 read -r rss_med rss_min rss_max < <(printf '%s\n' "${rss_growth[@]}" | bench_stats)
 read -r lat_med lat_min lat_max < <(printf '%s\n' "${latencies[@]}" | bench_stats)
+read -r lata_med lata_min lata_max < <(printf '%s\n' "${latencies_after[@]}" | bench_stats)
 read -r ver_med ver_min ver_max < <(printf '%s\n' "${verify_times[@]}" | awk '{print $1 * 1000}' | bench_stats)
 read -r calls_med _ _ < <(printf '%s\n' "${calls[@]}" | bench_stats)
 ratio=$(awk -v a="$ncurl_med" -v b="$curl_med" 'BEGIN { printf "%.2f", a / b }')
+ratio_min=$(awk -v a="$ncurl_min" -v b="$curl_min" 'BEGIN { printf "%.2f", a / b }')
 mibs() { awk -v ms="$1" -v mib="$SIZE_MIB" 'BEGIN { printf "%.0f", mib / (ms / 1000) }'; }
 
 report=$(cat <<REPORT
@@ -119,9 +123,9 @@ report=$(cat <<REPORT
 | curl command line | ${curl_med} ms | ${curl_min} ms | ${curl_max} ms | $(mibs "$curl_med") MiB/s |
 | NCurl into NStreamOut, progress dialog shown | ${ncurl_med} ms | ${ncurl_min} ms | ${ncurl_max} ms | $(mibs "$ncurl_med") MiB/s |
 
-- Time ratio NCurl / curl (medians): **$ratio** (below 1 is faster than curl).
+- Time ratio NCurl / curl: medians **$ratio**, minimums **$ratio_min** (below 1 is faster than curl; curl's time includes its start, about 10 ms).
 - Resident memory growth during the download: median ${rss_med} KiB (min ${rss_min}, max ${rss_max}); progress reports per download: ${calls_med}.
-- Cancel answered (press to Download returning 42), $CANCELS presses at random moments: median ${lat_med} ms, max ${lat_max} ms.
+- Cancel answered (Escape pressed with xdotool until Download returned 42), $CANCELS presses at random moments: from the start of xdotool median ${lat_med} ms, max ${lat_max} ms; from its end median ${lata_med} ms, max ${lata_max} ms.
 - Signature: signing with the release tool (openssl) ${sign_s} s; verifying in the program (mapped file): median ${ver_med} ms (min ${ver_min}, max ${ver_max}).
 REPORT
 )
