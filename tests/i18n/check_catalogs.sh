@@ -48,6 +48,8 @@ for entry in "${catalogs[@]}"; do
   # carries the format flags xgettext found in the sources.
   merged=$tmp/$domain.merged.po
   msgmerge -q -N --no-wrap -o "$merged" "$po" "$pot"
+  # msgmerge writes no file when neither side holds a text (folders without translatable texts).
+  [[ -f $merged ]] || continue
 
   # Untranslated or fuzzy entries count as missing.
   if ! msgcmp -N "$po" "$pot" >/dev/null 2>&1; then
