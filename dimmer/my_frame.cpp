@@ -1,6 +1,7 @@
 #include "dimmer/my_frame.h"
 
 #include <wx/bmpbndl.h>
+#include <gtk/gtk.h>
 #include <wx/cursor.h>
 
 #include "app/app_names.h"
@@ -22,7 +23,7 @@ void CorrectDimPreferences(int& delaySeconds, int& opacity) {
     if (opacity < 100 || opacity > 255) opacity = 200;
 }
 
-MyFrame::MyFrame(std::unique_ptr<DimPlatform> platform)
+MyFrame::MyFrame(std::unique_ptr<DimPlatform> platform, std::unique_ptr<InputWake> inputWake)
     // A resizable border is what lets a window manager make the frame full screen; full-screen
     // mode drops it again.
     : wxFrame(nullptr, wxID_ANY, kAppName, wxDefaultPosition, wxDefaultSize,
@@ -30,7 +31,8 @@ MyFrame::MyFrame(std::unique_ptr<DimPlatform> platform)
       m_timer(),
       m_taskBarIcon(this),
       m_icon(),
-      m_platform(std::move(platform)) {
+      m_platform(std::move(platform)),
+      m_inputWake(std::move(inputWake)) {
     CorrectDimPreferences(app_ints[0], app_ints[1]);
     m_delayMs = static_cast<std::uint32_t>(app_ints[0]) * 1000u;
     m_dimStart = 0;
@@ -53,9 +55,16 @@ MyFrame::MyFrame(std::unique_ptr<DimPlatform> platform)
     SetBackgroundColour(*wxBLACK);
     SetTransparent(static_cast<wxByte>(app_ints[1]));
     SetCursor(wxCursor(wxCURSOR_BLANK));
+    // The keyboard focus stays with the program the user was working in, so the keys that end
+    // the dimming reach it.
+    gtk_window_set_accept_focus(GTK_WINDOW(GetHandle()), FALSE);
+    gtk_window_set_focus_on_map(GTK_WINDOW(GetHandle()), FALSE);
 }
 
-MyFrame::~MyFrame() = default;
+MyFrame::~MyFrame() {
+    // No input callback may reach a frame being destroyed.
+    if (m_inputWake) m_inputWake->Disarm();
+}
 
 void MyFrame::ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs) {
     m_dimStart = now;
@@ -68,11 +77,28 @@ void MyFrame::ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs) {
         Show(true);
     }
     Raise();
+    ArmInputWake();
 }
 
 void MyFrame::HideOverlay() {
     m_dimmed = false;
+    if (m_inputWake) m_inputWake->Disarm();
     Hide();
+    // Sent now rather than when the toolkit next flushes: the user is waiting for the screen.
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+}
+
+void MyFrame::ArmInputWake() {
+    // The call comes from inside the toolkit's event dispatch; the decision runs just after it.
+    if (m_inputWake) m_inputWake->Arm([this] { OnInputWake(); });
+}
+
+// Input while dimmed: the same decision as a tick, at once. Input that does not undim (the
+// release of the key that chose "Dim Now") leaves the watch armed for the next.
+void MyFrame::OnInputWake() {
+    if (!m_dimmed) return;
+    Decide();
+    if (m_dimmed) ArmInputWake();
 }
 
 void MyFrame::DimNow() {
@@ -80,7 +106,9 @@ void MyFrame::DimNow() {
     ShowOverlay(m_platform->GetTickCount(), kDimNowInputGraceMs);
 }
 
-void MyFrame::OnTimer(wxTimerEvent& /*event*/) {
+void MyFrame::OnTimer(wxTimerEvent& /*event*/) { Decide(); }
+
+void MyFrame::Decide() {
     DimTickState state;
     state.dimmed = m_dimmed;
     state.dimStart = m_dimStart;

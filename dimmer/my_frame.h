@@ -1,6 +1,6 @@
 #pragma once
 // The dimmer: a borderless, black, translucent, always-on-top frame covering the display,
-// hidden most of the time, shown after the idle delay and hidden at the first tick after input.
+// hidden most of the time, shown after the idle delay and hidden at the first input.
 
 #include <cstdint>
 #include <memory>
@@ -10,11 +10,13 @@
 
 #include "dimmer/dim_decision.h"
 #include "dimmer/dim_platform.h"
+#include "dimmer/input_wake.h"
 #include "tray/my_taskbar_icon.h"
 
 class MyFrame : public wxFrame {
 public:
-    explicit MyFrame(std::unique_ptr<DimPlatform> platform = MakeDesktopDimPlatform());
+    explicit MyFrame(std::unique_ptr<DimPlatform> platform = MakeDesktopDimPlatform(),
+                     std::unique_ptr<InputWake> inputWake = MakeDesktopInputWake());
     ~MyFrame() override;
 
     // Dims at once, whatever the idle time and the inhibitors; the next input undims.
@@ -31,6 +33,9 @@ private:
     // Input that reaches the overlay itself; it ends a dimming only when the desktop cannot tell
     // the idle time (otherwise the next tick sees the input).
     void OnOverlayInput(wxEvent& event);
+    void OnInputWake();
+    void Decide();
+    void ArmInputWake();
     void ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs);
     void HideOverlay();
 
@@ -41,6 +46,7 @@ private:
     wxIcon m_icon;
 
     std::unique_ptr<DimPlatform> m_platform;
+    std::unique_ptr<InputWake> m_inputWake;
     // The window's own shown state is unreliable after a full-screen show and hide on GTK.
     bool m_dimmed = false;
     bool m_fullScreenSet = false;
