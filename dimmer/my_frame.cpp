@@ -16,6 +16,41 @@ namespace {
 // or button that chose it arrives some 50 ms after the handler ran.
 constexpr std::uint32_t kDimNowInputGraceMs = 400;
 
+// A resizable border is what lets a window manager make a frame full screen; full-screen mode
+// drops it again.
+constexpr long kOverlayStyle = wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR | wxRESIZE_BORDER;
+
+// Black, translucent at the stored opacity, without a pointer. Translucency has to be chosen
+// before the window is first shown.
+void PrepareOverlay(wxFrame& overlay) {
+    overlay.SetBackgroundColour(*wxBLACK);
+    overlay.SetTransparent(static_cast<wxByte>(app_ints[1]));
+    overlay.SetCursor(wxCursor(wxCURSOR_BLANK));
+    // The keyboard focus stays with the program the user was working in, so the keys that end
+    // the dimming reach it.
+    gtk_window_set_accept_focus(GTK_WINDOW(overlay.GetHandle()), FALSE);
+    gtk_window_set_focus_on_map(GTK_WINDOW(overlay.GetHandle()), FALSE);
+}
+
+// Full screen on one monitor. The area is given first as well, so that the frame covers the
+// monitor even where no window manager makes it full screen.
+void ShowOnMonitor(wxFrame& overlay, int index, const wxRect& area) {
+    overlay.SetSize(area);
+    gtk_window_fullscreen_on_monitor(GTK_WINDOW(overlay.GetHandle()), gdk_screen_get_default(),
+                                     index);
+    overlay.Show(true);
+    overlay.Raise();
+}
+
+// A shown full-screen frame leaves full-screen mode to be moved, then takes it on its new
+// monitor.
+void MoveToMonitor(wxFrame& overlay, int index, const wxRect& area) {
+    GtkWindow* window = GTK_WINDOW(overlay.GetHandle());
+    gtk_window_unfullscreen(window);
+    overlay.SetSize(area);
+    gtk_window_fullscreen_on_monitor(window, gdk_screen_get_default(), index);
+}
+
 } // namespace
 
 void CorrectDimPreferences(int& delaySeconds, int& opacity) {
@@ -24,15 +59,14 @@ void CorrectDimPreferences(int& delaySeconds, int& opacity) {
 }
 
 MyFrame::MyFrame(std::unique_ptr<DimPlatform> platform, std::unique_ptr<InputWake> inputWake)
-    // A resizable border is what lets a window manager make the frame full screen; full-screen
-    // mode drops it again.
-    : wxFrame(nullptr, wxID_ANY, kAppName, wxDefaultPosition, wxDefaultSize,
-              wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR | wxRESIZE_BORDER, "frame"),
+    : wxFrame(nullptr, wxID_ANY, kAppName, wxDefaultPosition, wxDefaultSize, kOverlayStyle,
+              "frame"),
       m_timer(),
       m_taskBarIcon(this),
       m_icon(),
       m_platform(std::move(platform)),
-      m_inputWake(std::move(inputWake)) {
+      m_inputWake(std::move(inputWake)),
+      m_monitorWatch([this] { OnMonitorsChanged(); }) {
     CorrectDimPreferences(app_ints[0], app_ints[1]);
     m_delayMs = static_cast<std::uint32_t>(app_ints[0]) * 1000u;
     m_dimStart = 0;
@@ -50,15 +84,8 @@ MyFrame::MyFrame(std::unique_ptr<DimPlatform> platform, std::unique_ptr<InputWak
     m_taskBarIcon.SetIcon(wxBitmapBundle::FromBitmap(m_icon),
                           kAppName + wxGetTranslation(" - Right Click for Options"));
 
-    // Translucency has to be chosen before the window is first shown, and the frame is not shown
-    // here at all: a full-screen flash at every start would be seen.
-    SetBackgroundColour(*wxBLACK);
-    SetTransparent(static_cast<wxByte>(app_ints[1]));
-    SetCursor(wxCursor(wxCURSOR_BLANK));
-    // The keyboard focus stays with the program the user was working in, so the keys that end
-    // the dimming reach it.
-    gtk_window_set_accept_focus(GTK_WINDOW(GetHandle()), FALSE);
-    gtk_window_set_focus_on_map(GTK_WINDOW(GetHandle()), FALSE);
+    // The frame is not shown here at all: a full-screen flash at every start would be seen.
+    PrepareOverlay(*this);
 }
 
 MyFrame::~MyFrame() {
@@ -70,22 +97,62 @@ void MyFrame::ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs) {
     m_dimStart = now;
     m_inputGraceMs = inputGraceMs;
     m_dimmed = true;
-    if (!m_fullScreenSet) {
-        m_fullScreenSet = true;
-        ShowFullScreen(true, wxFULLSCREEN_ALL);
-    } else {
-        Show(true);
-    }
-    Raise();
+    CoverMonitors();
     ArmInputWake();
 }
 
 void MyFrame::HideOverlay() {
     m_dimmed = false;
     if (m_inputWake) m_inputWake->Disarm();
-    Hide();
+    HideOverlays();
     // Sent now rather than when the toolkit next flushes: the user is waiting for the screen.
     if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+}
+
+// One overlay per monitor, all at the same opacity: this frame on the first monitor, frames of
+// its own on the others, made or destroyed as monitors come and go.
+void MyFrame::CoverMonitors() {
+    const std::vector<wxRect> monitors = CurrentMonitors();
+    const std::size_t shown = m_overlaysShown ? m_covered.size() : 0;
+    while (m_monitorOverlays.size() >= monitors.size()) {
+        m_monitorOverlays.back()->Hide();
+        m_monitorOverlays.back()->Destroy();
+        m_monitorOverlays.pop_back();
+    }
+    while (m_monitorOverlays.size() + 1 < monitors.size()) {
+        auto* overlay =
+            new wxFrame(this, wxID_ANY, kAppName, wxDefaultPosition, wxDefaultSize, kOverlayStyle,
+                        "frame");
+        PrepareOverlay(*overlay);
+        m_monitorOverlays.push_back(overlay);
+    }
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        wxFrame& overlay = i == 0 ? *this : *m_monitorOverlays[i - 1];
+        const int index = static_cast<int>(i);
+        if (i < shown) {
+            // Already shown: hiding and showing again would race with the window manager,
+            // which clears the full-screen state of a window it sees withdrawn.
+            if (m_covered[i] != monitors[i]) MoveToMonitor(overlay, index, monitors[i]);
+            overlay.Raise();
+        } else {
+            // The opacity prompt sets this frame's; the others follow at their next showing.
+            if (i > 0) overlay.SetTransparent(static_cast<wxByte>(app_ints[1]));
+            ShowOnMonitor(overlay, index, monitors[i]);
+        }
+    }
+    m_covered = monitors;
+    m_overlaysShown = true;
+}
+
+void MyFrame::HideOverlays() {
+    Hide();
+    for (wxFrame* overlay : m_monitorOverlays) overlay->Hide();
+    m_overlaysShown = false;
+}
+
+// While dimmed, the new layout is covered at once; otherwise at the next dimming.
+void MyFrame::OnMonitorsChanged() {
+    if (m_dimmed) CoverMonitors();
 }
 
 void MyFrame::ArmInputWake() {

@@ -1,9 +1,11 @@
 #pragma once
-// The dimmer: a borderless, black, translucent, always-on-top frame covering the display,
-// hidden most of the time, shown after the idle delay and hidden at the first input.
+// The dimmer: borderless, black, translucent, always-on-top frames covering every monitor (this
+// frame the first, frames of its own the others), hidden most of the time, shown after the idle
+// delay and hidden at the first input.
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <wx/frame.h>
 #include <wx/icon.h>
 #include <wx/timer.h>
@@ -11,6 +13,7 @@
 #include "dimmer/dim_decision.h"
 #include "dimmer/dim_platform.h"
 #include "dimmer/input_wake.h"
+#include "dimmer/monitors.h"
 #include "tray/my_taskbar_icon.h"
 
 class MyFrame : public wxFrame {
@@ -36,6 +39,9 @@ private:
     void OnInputWake();
     void Decide();
     void ArmInputWake();
+    void CoverMonitors();
+    void HideOverlays();
+    void OnMonitorsChanged();
     void ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs);
     void HideOverlay();
 
@@ -49,7 +55,12 @@ private:
     std::unique_ptr<InputWake> m_inputWake;
     // The window's own shown state is unreliable after a full-screen show and hide on GTK.
     bool m_dimmed = false;
-    bool m_fullScreenSet = false;
+    // The overlays of the second and later monitors, children of this frame; and the monitors
+    // that the shown overlays cover.
+    std::vector<wxFrame*> m_monitorOverlays;
+    std::vector<wxRect> m_covered;
+    bool m_overlaysShown = false;
+    MonitorWatch m_monitorWatch;
     std::uint32_t m_inputGraceMs = 0;
     bool m_idleUnknown = false;  // the last idle query had no answer
     IdleEstimate m_idleEstimate;
