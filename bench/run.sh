@@ -36,7 +36,9 @@ if ((quick)); then
 else
     IDLE_S=${IDLE_S:-60} STARTUP_RUNS=${STARTUP_RUNS:-10} UNDIM_TRIALS=${UNDIM_TRIALS:-20}
 fi
-WARMUP_S=5
+# The warm-up keeps start-up work out of the idle figures, including what the program does once
+# the session has settled, 30 s after it starts (it may take the screen-saver service then).
+WARMUP_S=35
 SCREEN=1280x800
 
 for tool in Xvfb trayer openbox xcompmgr xautolock xdotool xprop xdpyinfo dbus-daemon; do
