@@ -1,7 +1,7 @@
 #include "dimmer/my_frame.h"
 
-#include <wx/bmpbndl.h>
 #include <gtk/gtk.h>
+#include <wx/bmpbndl.h>
 #include <wx/cursor.h>
 
 #include "app/app_names.h"
@@ -156,7 +156,8 @@ void MyFrame::OnMonitorsChanged() {
 }
 
 void MyFrame::ArmInputWake() {
-    // The call comes from inside the toolkit's event dispatch; the decision runs just after it.
+    // Called straight from the toolkit's event dispatch: a deferred call would cost tens of
+    // milliseconds behind the toolkit's own idle work.
     if (m_inputWake) m_inputWake->Arm([this] { OnInputWake(); });
 }
 
