@@ -74,10 +74,7 @@ MyFrame::MyFrame(std::unique_ptr<DimPlatform> platform, std::unique_ptr<InputWak
     m_timer.SetOwner(this, wxID_ANY);
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnClose, this);
     Bind(wxEVT_TIMER, &MyFrame::OnTimer, this);
-    for (const auto& type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_RIGHT_DOWN,
-                             wxEVT_AUX1_DOWN, wxEVT_AUX2_DOWN, wxEVT_MOUSEWHEEL})
-        Bind(type, &MyFrame::OnOverlayInput, this);
-    Bind(wxEVT_KEY_DOWN, &MyFrame::OnOverlayInput, this);
+    BindOverlayInput(*this);
     m_timer.Start(1000, wxTIMER_CONTINUOUS);
 
     m_icon.CopyFromBitmap(GetTrayBitmap());
@@ -124,6 +121,7 @@ void MyFrame::CoverMonitors() {
             new wxFrame(this, wxID_ANY, kAppName, wxDefaultPosition, wxDefaultSize, kOverlayStyle,
                         "frame");
         PrepareOverlay(*overlay);
+        BindOverlayInput(*overlay);
         m_monitorOverlays.push_back(overlay);
     }
     for (std::size_t i = 0; i < monitors.size(); ++i) {
@@ -188,6 +186,14 @@ void MyFrame::Decide() {
         ShowOverlay(result.now, 0);
     else if (result.action == DimAction::Undim)
         HideOverlay();
+}
+
+// Input that reaches any of the overlays.
+void MyFrame::BindOverlayInput(wxFrame& overlay) {
+    for (const auto& type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_RIGHT_DOWN,
+                             wxEVT_AUX1_DOWN, wxEVT_AUX2_DOWN, wxEVT_MOUSEWHEEL})
+        overlay.Bind(type, &MyFrame::OnOverlayInput, this);
+    overlay.Bind(wxEVT_KEY_DOWN, &MyFrame::OnOverlayInput, this);
 }
 
 void MyFrame::OnOverlayInput(wxEvent& event) {

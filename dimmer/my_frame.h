@@ -36,6 +36,7 @@ private:
     // Input that reaches the overlay itself; it ends a dimming only when the desktop cannot tell
     // the idle time (otherwise the next tick sees the input).
     void OnOverlayInput(wxEvent& event);
+    void BindOverlayInput(wxFrame& overlay);
     void OnInputWake();
     void Decide();
     void ArmInputWake();
