@@ -36,7 +36,9 @@ if ((quick)); then
 else
     IDLE_S=${IDLE_S:-60} STARTUP_RUNS=${STARTUP_RUNS:-10} UNDIM_TRIALS=${UNDIM_TRIALS:-20}
 fi
-WARMUP_S=5
+# The warm-up keeps start-up work out of the idle figures, including what the program does once
+# the session has settled, 30 s after it starts (it may take the screen-saver service then).
+WARMUP_S=35
 SCREEN=1280x800
 
 for tool in Xvfb trayer openbox xcompmgr xautolock xdotool xprop xdpyinfo dbus-daemon; do
@@ -205,8 +207,7 @@ bench_stop "$pid_ql"
 bench_stop "$pid_cm"
 clear_runtime >/dev/null
 undim_fail=$(grep -c 'undim_ms=NA' "$BENCH_TMP/undim.out" || true)
-read -r ud_med ud_min ud_max < <(sed -n 's/^undim_ms=\([0-9.]*\) .*/\1/p' "$BENCH_TMP/undim.out" | bench_stats)
-read -r xd_med _ xd_max < <(sed -n 's/.*xdotool_ms=\([0-9.]*\).*/\1/p' "$BENCH_TMP/undim.out" | bench_stats)
+read -r ud_med ud_min ud_max < <(sed -n 's/^undim_ms=\([0-9][0-9.]*\).*/\1/p' "$BENCH_TMP/undim.out" | bench_stats)
 ud_n=$(grep -c '^undim_ms=[0-9]' "$BENCH_TMP/undim.out" || true)
 
 # ---------------------------------------------------------------- report
@@ -246,13 +247,13 @@ report="$BENCH_TMP/report.md"
     echo "Quietlight ended with status 0 and wrote its configuration in every run unless counted above" \
         "(configuration missing after $ini_missing runs)."
     echo
-    echo "## Undim latency (delay 10 s, xcompmgr running; input by xdotool mousemove)"
+    echo "## Undim latency (delay 10 s, xcompmgr running; a pointer motion through XTEST)"
     echo
-    echo "| trials | median ms | min ms | max ms | failed | xdotool run time, median / max ms |"
-    echo "|---:|---:|---:|---:|---:|---:|"
-    echo "| $ud_n | $ud_med | $ud_min | $ud_max | $undim_fail | $xd_med / $xd_max |"
+    echo "| trials | median ms | min ms | max ms | failed |"
+    echo "|---:|---:|---:|---:|---:|"
+    echo "| $ud_n | $ud_med | $ud_min | $ud_max | $undim_fail |"
     echo
-    echo "The latency runs from starting xdotool until the overlay is unmapped, so it includes xdotool's own start."
+    echo "The latency runs from sending the motion to the X server until the overlay is unmapped."
     echo
     echo "## Per-tick cost (idle CPU over the floors, ns clock)"
     echo
@@ -277,9 +278,9 @@ report="$BENCH_TMP/report.md"
         echo "| exec → tray median < 250 ms (warm) | $su_ql_med ms | $(verdict "$su_ql_med < 250") |"
     fi
     if [[ $ud_max == NA || $undim_fail != 0 ]]; then
-        echo "| undim latency ≤ 1.1 s | max $ud_max ms, $undim_fail failed | **missed** |"
+        echo "| undim latency < 100 ms | max $ud_max ms, $undim_fail failed | **missed** |"
     else
-        echo "| undim latency ≤ 1.1 s | max $ud_max ms | $(verdict "$ud_max <= 1100") |"
+        echo "| undim latency < 100 ms | max $ud_max ms (median $ud_med ms) | $(verdict "$ud_max < 100") |"
     fi
 } >"$report"
 

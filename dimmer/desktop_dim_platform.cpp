@@ -8,6 +8,7 @@
 #include "dimmer/display_inhibitors.h"
 #include "dimmer/monotonic_clock.h"
 #include "dimmer/mutter_idle_time.h"
+#include "dimmer/screensaver_service.h"
 #include "dimmer/x11_idle_time.h"
 
 namespace {
@@ -40,6 +41,8 @@ public:
     }
 
     bool CanDimDisplay() override {
+        // Inhibitions made with this program itself, where it serves the screen saver.
+        if (m_screenSaver.IsInhibited()) return false;
         // Each service that is not there (or not yet joined) counts as not holding the display;
         // any one that says it does is enough.
         bool inhibited = false;
@@ -55,6 +58,7 @@ private:
     bool m_hasX11 = false;
     AsyncBus m_sessionBus{G_BUS_TYPE_SESSION};
     AsyncBus m_systemBus{G_BUS_TYPE_SYSTEM};
+    ScreenSaverService m_screenSaver{m_sessionBus};
 };
 
 } // namespace

@@ -20,5 +20,6 @@ public:
 };
 
 // The platform of the running desktop: X11 screen-saver idle time (GNOME's idle monitor where
-// there is no X server), and the inhibitors that GNOME, KDE and logind report.
+// there is no X server), the inhibitors that GNOME, KDE and logind report, and those made with
+// this program's own screen-saver service where the desktop has none.
 std::unique_ptr<DimPlatform> MakeDesktopDimPlatform();

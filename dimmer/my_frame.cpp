@@ -1,5 +1,6 @@
 #include "dimmer/my_frame.h"
 
+#include <gtk/gtk.h>
 #include <wx/bmpbndl.h>
 #include <wx/cursor.h>
 
@@ -15,6 +16,41 @@ namespace {
 // or button that chose it arrives some 50 ms after the handler ran.
 constexpr std::uint32_t kDimNowInputGraceMs = 400;
 
+// A resizable border is what lets a window manager make a frame full screen; full-screen mode
+// drops it again.
+constexpr long kOverlayStyle = wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR | wxRESIZE_BORDER;
+
+// Black, translucent at the stored opacity, without a pointer. Translucency has to be chosen
+// before the window is first shown.
+void PrepareOverlay(wxFrame& overlay) {
+    overlay.SetBackgroundColour(*wxBLACK);
+    overlay.SetTransparent(static_cast<wxByte>(app_ints[1]));
+    overlay.SetCursor(wxCursor(wxCURSOR_BLANK));
+    // The keyboard focus stays with the program the user was working in, so the keys that end
+    // the dimming reach it.
+    gtk_window_set_accept_focus(GTK_WINDOW(overlay.GetHandle()), FALSE);
+    gtk_window_set_focus_on_map(GTK_WINDOW(overlay.GetHandle()), FALSE);
+}
+
+// Full screen on one monitor. The area is given first as well, so that the frame covers the
+// monitor even where no window manager makes it full screen.
+void ShowOnMonitor(wxFrame& overlay, int index, const wxRect& area) {
+    overlay.SetSize(area);
+    gtk_window_fullscreen_on_monitor(GTK_WINDOW(overlay.GetHandle()), gdk_screen_get_default(),
+                                     index);
+    overlay.Show(true);
+    overlay.Raise();
+}
+
+// A shown full-screen frame leaves full-screen mode to be moved, then takes it on its new
+// monitor.
+void MoveToMonitor(wxFrame& overlay, int index, const wxRect& area) {
+    GtkWindow* window = GTK_WINDOW(overlay.GetHandle());
+    gtk_window_unfullscreen(window);
+    overlay.SetSize(area);
+    gtk_window_fullscreen_on_monitor(window, gdk_screen_get_default(), index);
+}
+
 } // namespace
 
 void CorrectDimPreferences(int& delaySeconds, int& opacity) {
@@ -22,15 +58,15 @@ void CorrectDimPreferences(int& delaySeconds, int& opacity) {
     if (opacity < 100 || opacity > 255) opacity = 200;
 }
 
-MyFrame::MyFrame(std::unique_ptr<DimPlatform> platform)
-    // A resizable border is what lets a window manager make the frame full screen; full-screen
-    // mode drops it again.
-    : wxFrame(nullptr, wxID_ANY, kAppName, wxDefaultPosition, wxDefaultSize,
-              wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR | wxRESIZE_BORDER, "frame"),
+MyFrame::MyFrame(std::unique_ptr<DimPlatform> platform, std::unique_ptr<InputWake> inputWake)
+    : wxFrame(nullptr, wxID_ANY, kAppName, wxDefaultPosition, wxDefaultSize, kOverlayStyle,
+              "frame"),
       m_timer(),
       m_taskBarIcon(this),
       m_icon(),
-      m_platform(std::move(platform)) {
+      m_platform(std::move(platform)),
+      m_inputWake(std::move(inputWake)),
+      m_monitorWatch([this] { OnMonitorsChanged(); }) {
     CorrectDimPreferences(app_ints[0], app_ints[1]);
     m_delayMs = static_cast<std::uint32_t>(app_ints[0]) * 1000u;
     m_dimStart = 0;
@@ -38,41 +74,97 @@ MyFrame::MyFrame(std::unique_ptr<DimPlatform> platform)
     m_timer.SetOwner(this, wxID_ANY);
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnClose, this);
     Bind(wxEVT_TIMER, &MyFrame::OnTimer, this);
-    for (const auto& type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_RIGHT_DOWN,
-                             wxEVT_AUX1_DOWN, wxEVT_AUX2_DOWN, wxEVT_MOUSEWHEEL})
-        Bind(type, &MyFrame::OnOverlayInput, this);
-    Bind(wxEVT_KEY_DOWN, &MyFrame::OnOverlayInput, this);
+    BindOverlayInput(*this);
     m_timer.Start(1000, wxTIMER_CONTINUOUS);
 
     m_icon.CopyFromBitmap(GetTrayBitmap());
     m_taskBarIcon.SetIcon(wxBitmapBundle::FromBitmap(m_icon),
                           kAppName + wxGetTranslation(" - Right Click for Options"));
 
-    // Translucency has to be chosen before the window is first shown, and the frame is not shown
-    // here at all: a full-screen flash at every start would be seen.
-    SetBackgroundColour(*wxBLACK);
-    SetTransparent(static_cast<wxByte>(app_ints[1]));
-    SetCursor(wxCursor(wxCURSOR_BLANK));
+    // The frame is not shown here at all: a full-screen flash at every start would be seen.
+    PrepareOverlay(*this);
 }
 
-MyFrame::~MyFrame() = default;
+MyFrame::~MyFrame() {
+    // No input callback may reach a frame being destroyed.
+    if (m_inputWake) m_inputWake->Disarm();
+}
 
 void MyFrame::ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs) {
     m_dimStart = now;
     m_inputGraceMs = inputGraceMs;
     m_dimmed = true;
-    if (!m_fullScreenSet) {
-        m_fullScreenSet = true;
-        ShowFullScreen(true, wxFULLSCREEN_ALL);
-    } else {
-        Show(true);
-    }
-    Raise();
+    CoverMonitors();
+    ArmInputWake();
 }
 
 void MyFrame::HideOverlay() {
     m_dimmed = false;
+    if (m_inputWake) m_inputWake->Disarm();
+    HideOverlays();
+    // Sent now rather than when the toolkit next flushes: the user is waiting for the screen.
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+}
+
+// One overlay per monitor, all at the same opacity: this frame on the first monitor, frames of
+// its own on the others, made or destroyed as monitors come and go.
+void MyFrame::CoverMonitors() {
+    const std::vector<wxRect> monitors = CurrentMonitors();
+    const std::size_t shown = m_overlaysShown ? m_covered.size() : 0;
+    while (m_monitorOverlays.size() >= monitors.size()) {
+        m_monitorOverlays.back()->Hide();
+        m_monitorOverlays.back()->Destroy();
+        m_monitorOverlays.pop_back();
+    }
+    while (m_monitorOverlays.size() + 1 < monitors.size()) {
+        auto* overlay =
+            new wxFrame(this, wxID_ANY, kAppName, wxDefaultPosition, wxDefaultSize, kOverlayStyle,
+                        "frame");
+        PrepareOverlay(*overlay);
+        BindOverlayInput(*overlay);
+        m_monitorOverlays.push_back(overlay);
+    }
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        wxFrame& overlay = i == 0 ? *this : *m_monitorOverlays[i - 1];
+        const int index = static_cast<int>(i);
+        if (i < shown) {
+            // Already shown: hiding and showing again would race with the window manager,
+            // which clears the full-screen state of a window it sees withdrawn.
+            if (m_covered[i] != monitors[i]) MoveToMonitor(overlay, index, monitors[i]);
+            overlay.Raise();
+        } else {
+            // The opacity prompt sets this frame's; the others follow at their next showing.
+            if (i > 0) overlay.SetTransparent(static_cast<wxByte>(app_ints[1]));
+            ShowOnMonitor(overlay, index, monitors[i]);
+        }
+    }
+    m_covered = monitors;
+    m_overlaysShown = true;
+}
+
+void MyFrame::HideOverlays() {
     Hide();
+    for (wxFrame* overlay : m_monitorOverlays) overlay->Hide();
+    m_overlaysShown = false;
+}
+
+// While dimmed, the new layout is covered at once; otherwise at the next dimming.
+void MyFrame::OnMonitorsChanged() {
+    if (m_dimmed) CoverMonitors();
+}
+
+void MyFrame::ArmInputWake() {
+    // Called straight from the toolkit's event dispatch: a deferred call would cost tens of
+    // milliseconds behind the toolkit's own idle work.
+    if (m_inputWake) m_inputWake->Arm([this] { OnInputWake(); });
+}
+
+// Input while dimmed: the same decision as a tick, at once. Input that does not undim (the
+// release of the key that chose "Dim Now") leaves the watch armed for the next.
+void MyFrame::OnInputWake() {
+    if (!m_dimmed) return;
+    Decide();
+    if (m_dimmed) ArmInputWake();
 }
 
 void MyFrame::DimNow() {
@@ -80,7 +172,9 @@ void MyFrame::DimNow() {
     ShowOverlay(m_platform->GetTickCount(), kDimNowInputGraceMs);
 }
 
-void MyFrame::OnTimer(wxTimerEvent& /*event*/) {
+void MyFrame::OnTimer(wxTimerEvent& /*event*/) { Decide(); }
+
+void MyFrame::Decide() {
     DimTickState state;
     state.dimmed = m_dimmed;
     state.dimStart = m_dimStart;
@@ -92,6 +186,14 @@ void MyFrame::OnTimer(wxTimerEvent& /*event*/) {
         ShowOverlay(result.now, 0);
     else if (result.action == DimAction::Undim)
         HideOverlay();
+}
+
+// Input that reaches any of the overlays.
+void MyFrame::BindOverlayInput(wxFrame& overlay) {
+    for (const auto& type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_RIGHT_DOWN,
+                             wxEVT_AUX1_DOWN, wxEVT_AUX2_DOWN, wxEVT_MOUSEWHEEL})
+        overlay.Bind(type, &MyFrame::OnOverlayInput, this);
+    overlay.Bind(wxEVT_KEY_DOWN, &MyFrame::OnOverlayInput, this);
 }
 
 void MyFrame::OnOverlayInput(wxEvent& event) {

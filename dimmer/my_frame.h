@@ -1,20 +1,25 @@
 #pragma once
-// The dimmer: a borderless, black, translucent, always-on-top frame covering the display,
-// hidden most of the time, shown after the idle delay and hidden at the first tick after input.
+// The dimmer: borderless, black, translucent, always-on-top frames covering every monitor (this
+// frame the first, frames of its own the others), hidden most of the time, shown after the idle
+// delay and hidden at the first input.
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <wx/frame.h>
 #include <wx/icon.h>
 #include <wx/timer.h>
 
 #include "dimmer/dim_decision.h"
 #include "dimmer/dim_platform.h"
+#include "dimmer/input_wake.h"
+#include "dimmer/monitors.h"
 #include "tray/my_taskbar_icon.h"
 
 class MyFrame : public wxFrame {
 public:
-    explicit MyFrame(std::unique_ptr<DimPlatform> platform = MakeDesktopDimPlatform());
+    explicit MyFrame(std::unique_ptr<DimPlatform> platform = MakeDesktopDimPlatform(),
+                     std::unique_ptr<InputWake> inputWake = MakeDesktopInputWake());
     ~MyFrame() override;
 
     // Dims at once, whatever the idle time and the inhibitors; the next input undims.
@@ -31,6 +36,13 @@ private:
     // Input that reaches the overlay itself; it ends a dimming only when the desktop cannot tell
     // the idle time (otherwise the next tick sees the input).
     void OnOverlayInput(wxEvent& event);
+    void BindOverlayInput(wxFrame& overlay);
+    void OnInputWake();
+    void Decide();
+    void ArmInputWake();
+    void CoverMonitors();
+    void HideOverlays();
+    void OnMonitorsChanged();
     void ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs);
     void HideOverlay();
 
@@ -41,9 +53,15 @@ private:
     wxIcon m_icon;
 
     std::unique_ptr<DimPlatform> m_platform;
+    std::unique_ptr<InputWake> m_inputWake;
     // The window's own shown state is unreliable after a full-screen show and hide on GTK.
     bool m_dimmed = false;
-    bool m_fullScreenSet = false;
+    // The overlays of the second and later monitors, children of this frame; and the monitors
+    // that the shown overlays cover.
+    std::vector<wxFrame*> m_monitorOverlays;
+    std::vector<wxRect> m_covered;
+    bool m_overlaysShown = false;
+    MonitorWatch m_monitorWatch;
     std::uint32_t m_inputGraceMs = 0;
     bool m_idleUnknown = false;  // the last idle query had no answer
     IdleEstimate m_idleEstimate;

@@ -5,15 +5,15 @@ set -euo pipefail
 
 build_packages=(
   build-essential cmake pkg-config
-  libwxgtk3.2-dev libgtk-3-dev libglib2.0-dev libx11-dev libxss-dev
+  libwxgtk3.2-dev libgtk-3-dev libglib2.0-dev libx11-dev libxext-dev libxss-dev
   gettext wx3.2-i18n
   libcurl4-openssl-dev libtinyxml2-dev libssl-dev
 )
 test_packages=(
   googletest libgtest-dev
-  xvfb xdotool trayer openbox xcompmgr x11-utils x11-xserver-utils imagemagick libxfixes-dev
+  xvfb xdotool trayer openbox xcompmgr x11-utils x11-xserver-utils imagemagick libxfixes-dev libxtst-dev
   dbus dbus-x11 python3 python3-gi python3-dbus gir1.2-gtk-3.0 gir1.2-atspi-2.0 at-spi2-core python3-xlib libglib2.0-bin desktop-file-utils
-  xautolock procps
+  xautolock procps xserver-xorg-core xserver-xorg-video-dummy
   appstream locales
   nginx-light openssl curl
 )

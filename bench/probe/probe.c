@@ -10,8 +10,8 @@
  *       "exit=<status>", "signal=<n>" or "exit=killed" (SIGKILL after 5 s).
  *   probe undim NAME TRIALS TIMEOUT_S
  *       TRIALS times: waits until the full-screen window NAME is viewable, moves the pointer
- *       with "xdotool mousemove" and prints "undim_ms=<ms> xdotool_ms=<ms>": the time from
- *       starting xdotool until the window is unmapped, and how long xdotool itself ran. A
+ *       through the XTEST extension (as xdotool does, without its start-up) and prints
+ *       "undim_ms=<ms>": the time from sending the motion until the window is unmapped. A
  *       window shown again within 300 ms of its unmapping fails the trial ("reason=remapped").
  *
  * A tray icon is a viewable window of the given WM_CLASS (name or class, any case), 16 to 64
@@ -20,6 +20,7 @@
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -203,18 +204,6 @@ static int overlay_viewable(Display* d, Window w) {
            a.height == DisplayHeight(d, DefaultScreen(d));
 }
 
-static pid_t spawn_mousemove(int x, int y) {
-    char xs[16], ys[16];
-    snprintf(xs, sizeof xs, "%d", x);
-    snprintf(ys, sizeof ys, "%d", y);
-    pid_t pid = fork();
-    if (pid == 0) {
-        execlp("xdotool", "xdotool", "mousemove", xs, ys, (char*)NULL);
-        _exit(127);
-    }
-    return pid;
-}
-
 static int cmd_undim(int argc, char** argv) {
     if (argc != 5) return 2;
     Display* d = open_display();
@@ -251,8 +240,9 @@ static int cmd_undim(int argc, char** argv) {
 
         const int shift = (trial % 2) * 20;
         const double t0 = now_ms();
-        pid_t xdotool = spawn_mousemove(cx + shift, cy + shift);
-        double xdotool_ms = -1, undim_ms = -1;
+        XTestFakeMotionEvent(d, DefaultScreen(d), cx + shift, cy + shift, CurrentTime);
+        XFlush(d);
+        double undim_ms = -1;
         deadline = t0 + timeout;
         while (undim_ms < 0 && now_ms() < deadline) {
             /* The unmap is an event; the attribute check also covers the window manager
@@ -266,12 +256,6 @@ static int cmd_undim(int argc, char** argv) {
                     undim_ms = now_ms() - t0;
             }
             if (undim_ms < 0 && !viewable(d, overlay)) undim_ms = now_ms() - t0;
-            if (xdotool > 0 && xdotool_ms < 0 && waitpid(xdotool, NULL, WNOHANG) == xdotool)
-                xdotool_ms = now_ms() - t0;
-        }
-        if (xdotool > 0 && xdotool_ms < 0) {
-            waitpid(xdotool, NULL, 0);
-            xdotool_ms = now_ms() - t0;
         }
         XSelectInput(d, overlay, NoEventMask);
         /* An undim stays: the next dim is a whole delay away. Shown again at once, the overlay
@@ -285,16 +269,16 @@ static int cmd_undim(int argc, char** argv) {
             sleep_ms(5);
         }
         if (remapped_ms >= 0) {
-            printf("undim_ms=NA reason=remapped unmapped_ms=%.1f remapped_ms=%.1f xdotool_ms=%.1f\n",
-                   undim_ms, remapped_ms, xdotool_ms);
+            printf("undim_ms=NA reason=remapped unmapped_ms=%.1f remapped_ms=%.1f\n", undim_ms,
+                   remapped_ms);
             failures++;
         } else if (undim_ms < 0) {
-            printf("undim_ms=NA reason=still-dimmed xdotool_ms=%.1f\n", xdotool_ms);
+            printf("undim_ms=NA reason=still-dimmed\n");
             failures++;
             /* Let the next trial start from an undimmed screen if it can. */
             sleep_ms(1500);
         } else {
-            printf("undim_ms=%.1f xdotool_ms=%.1f\n", undim_ms, xdotool_ms);
+            printf("undim_ms=%.1f\n", undim_ms);
         }
         fflush(stdout);
     }

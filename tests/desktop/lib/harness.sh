@@ -31,7 +31,8 @@
 #   QL_XPROBE     the xprobe helper (built from tools/xprobe.c when missing)
 #   QL_ARTIFACTS  where a failing test leaves its evidence
 #                 (default <source>/build/desktop-artifacts/<test name>)
-#   QL_SCREEN     Xvfb screen, default 1024x768x24
+#   QL_SCREEN     Xvfb screen, default 1024x768x24 (with --monitors: the
+#                 screen the monitors are laid out in)
 #   QL_XVFB_ARGS  more Xvfb arguments, split on blanks (e.g. -extension NAME)
 #   QL_PYTHON     python with gi and Xlib, default /usr/bin/python3
 #   QL_KEEP       set to 1 to keep the sandbox of a passing test too
@@ -447,8 +448,15 @@ _ql_start_xvfb() {
     while (( tries < 20 )); do
         if _ql_display_free "$n"; then
             tries=$(( tries + 1 ))
-            # shellcheck disable=SC2086  # split on purpose
-            _ql_start xvfb Xvfb ":$n" -screen 0 "$QL_SCREEN" -noreset -nolisten tcp ${QL_XVFB_ARGS:-}
+            # The X server is called xvfb whichever it is.
+            if (( _QL_XORG )); then
+                _ql_start xvfb Xorg ":$n" -config "$QL_SANDBOX/desktop/xorg.conf" \
+                    -configdir "$QL_SANDBOX/desktop/xorg.conf.d" -noreset -nolisten tcp \
+                    -logfile "$QL_SANDBOX/logs/xorg.log"
+            else
+                # shellcheck disable=SC2086  # split on purpose
+                _ql_start xvfb Xvfb ":$n" -screen 0 "$QL_SCREEN" -noreset -nolisten tcp ${QL_XVFB_ARGS:-}
+            fi
             local pid=$_QL_LAST_PID
             # Up when it answers and holds the lock; gone when another run
             # took the number first.
@@ -466,6 +474,60 @@ _ql_start_xvfb() {
         (( n >= 250 )) && n=50
     done
     ql_fail "could not start Xvfb"
+}
+
+# Xorg with the dummy video driver, for tests of several monitors: Xvfb has a
+# single RandR output, so GTK sees one monitor there. The dummy driver has
+# outputs DUMMY0 to DUMMY15 that ql_monitor plugs in and out, in a screen of
+# QL_SCREEN's size.
+_QL_XORG=0
+_ql_xorg_config() {
+    mkdir -p "$QL_SANDBOX/desktop/xorg.conf.d"
+    cat >"$QL_SANDBOX/desktop/xorg.conf" <<EOF
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual $QL_SCREEN_W $QL_SCREEN_H
+  EndSubSection
+EndSection
+EOF
+}
+
+# ql_monitor OUTPUT WIDTHxHEIGHT+X+Y | off: (with --monitors) plug a monitor
+# of that size in at that place on the dummy output (DUMMY0 ...), or unplug it.
+ql_monitor() {
+    local output=$1 spec=$2
+    if [[ $spec == off ]]; then
+        timeout 10 xrandr --output "$output" --off
+        ql_wait_until 5 ! _ql_monitor_listed "$output" || ql_fail "monitor $output is still listed"
+        return
+    fi
+    local mode=${spec%%+*} pos=${spec#*+}
+    # The mode may already be known to the output.
+    timeout 10 xrandr --addmode "$output" "$mode" 2>/dev/null || true
+    timeout 10 xrandr --fb "${QL_SCREEN_W}x${QL_SCREEN_H}" --output "$output" --mode "$mode" \
+        --pos "${pos/+/x}"
+    ql_wait_until 5 _ql_monitor_listed "$output" || ql_fail "monitor $output is not listed"
+}
+
+_ql_monitor_listed() {
+    local list
+    list=$(timeout 10 xrandr --listmonitors 2>/dev/null) || return 1
+    [[ $list == *" $1"$'\n'* || $list == *" $1" ]]
 }
 
 _ql_xvfb_owns() {
@@ -558,7 +620,8 @@ ql_compositor_start() {
         ql_fail "xcompmgr did not take _NET_WM_CM_S0"
 }
 
-# ql_desktop_start [--tray] [--wm] [--compositor]: Xvfb with a white
+# ql_desktop_start [--monitors] [--tray] [--wm] [--compositor]: Xvfb (Xorg's
+# dummy driver with --monitors, see ql_monitor) with a white
 # background, a private session bus, and the components asked for (started
 # in this order: tray host, window manager, compositor).
 ql_desktop_start() {
@@ -568,6 +631,7 @@ ql_desktop_start() {
             --tray) tray=1 ;;
             --wm) wm=1 ;;
             --compositor) comp=1 ;;
+            --monitors) _QL_XORG=1 ;;
             *) ql_fail "ql_desktop_start: unknown option $arg" ;;
         esac
     done
@@ -575,7 +639,15 @@ ql_desktop_start() {
     ql_sandbox
     _ql_find_xprobe
     export NO_AT_BRIDGE=1 GDK_BACKEND=x11
+    if (( _QL_XORG )); then
+        _ql_need Xorg xrandr
+        [[ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]] || ql_skip "Xorg's dummy driver is not installed"
+        _ql_xorg_config
+    fi
     _ql_start_xvfb
+    if (( _QL_XORG )); then
+        timeout 10 xrandr --fb "${QL_SCREEN_W}x${QL_SCREEN_H}" || ql_fail "cannot size the screen"
+    fi
     # A white desktop, so that a translucent black window reads as grey. It is
     # a root pixmap rather than a window: compositors paint the root from
     # _XROOTPMAP_ID and a grey tile without it.
