@@ -1,6 +1,7 @@
 #include "app/early_signals.h"
 
 #include <csignal>
+#include <pthread.h>
 
 namespace {
 
@@ -8,6 +9,34 @@ namespace {
 volatile std::sig_atomic_t caught = 0;
 
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// Set by NoteAndPass; the handlers it passes each signal on to.
+volatile std::sig_atomic_t noted = 0;
+struct sigaction passedTo[3];
+
+sigset_t SessionEndSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kSignals) sigaddset(&set, signal);
+    return set;
+}
+
+void NoteAndPass(int signal) {
+    noted = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (kSignals[i] != signal) continue;
+        const struct sigaction& next = passedTo[i];
+        if (next.sa_handler == SIG_IGN) return;
+        if (next.sa_handler == SIG_DFL) {
+            // Nobody took it: the default action, as if this handler were not there.
+            std::signal(signal, SIG_DFL);
+            std::raise(signal);
+            return;
+        }
+        if (next.sa_flags & SA_SIGINFO) return;  // not a handler this program installs
+        next.sa_handler(signal);
+    }
+}
 
 void Record(int signal) {
     for (int i = 0; i < 3; ++i)
@@ -20,8 +49,7 @@ void CatchEarlySessionEnd() {
     struct sigaction action = {};
     action.sa_handler = Record;
     // One signal at a time: each handler updates the same record.
-    sigemptyset(&action.sa_mask);
-    for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
+    action.sa_mask = SessionEndSet();
     action.sa_flags = SA_RESTART;
     for (int signal : kSignals) sigaction(signal, &action, nullptr);
 }
@@ -33,3 +61,27 @@ void ReplayEarlySessionEnd() {
     for (int i = 0; i < 3; ++i)
         if (pending & (1 << i)) std::raise(kSignals[i]);
 }
+
+void NoteSessionEndSignals() {
+    struct sigaction action = {};
+    action.sa_handler = NoteAndPass;
+    action.sa_mask = SessionEndSet();
+    action.sa_flags = SA_RESTART;
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction previous;
+        if (sigaction(kSignals[i], nullptr, &previous) != 0) continue;
+        // Twice would pass each signal to itself.
+        if (previous.sa_handler == NoteAndPass) continue;
+        passedTo[i] = previous;
+        sigaction(kSignals[i], &action, nullptr);
+    }
+}
+
+bool SessionEndSignalled() { return noted != 0; }
+
+SessionEndSignalsHeld::SessionEndSignalsHeld() {
+    const sigset_t set = SessionEndSet();
+    pthread_sigmask(SIG_BLOCK, &set, &m_previous);
+}
+
+SessionEndSignalsHeld::~SessionEndSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }

@@ -70,6 +70,8 @@ bool MyApp::OnInit() {
 
     Bind(wxEVT_END_SESSION, &MyApp::OnLogOff, this);
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(signal, OnSessionEndSignal);
+    // The update's transfers hold up the event loop; they stop when they see one of these.
+    NoteSessionEndSignals();
     // A session that ended while the toolkit was starting ends here, with nothing read and so
     // nothing to write.
     ReplayEarlySessionEnd();
@@ -95,7 +97,12 @@ bool MyApp::OnInit() {
     InitConfig();
 
     appBitmap = new wxBitmap(GetAppBitmap());
-    if (auto_update && CheckForUpdate(1) == 1) return false;
+    if (auto_update) {
+        const int update = CheckForUpdate(1);
+        // A session that ended during the check (which stopped for it) ends here.
+        CheckSignal();
+        if (update == 1) return false;
+    }
 
     auto* frame = new MyFrame;
     SetTopWindow(frame);

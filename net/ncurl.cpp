@@ -6,7 +6,6 @@
 #include <wx/strconv.h>
 
 #include "net/nstream.h"
-#include "update/update_settings.h"
 
 namespace {
 
@@ -48,7 +47,8 @@ void CurlGlobalCleanupAtExit() {
     curlGlobalState = 0;
 }
 
-int NCurl::Download(const wxString& url, NStreamOut* out, NCurlProgress* progress) {
+int NCurl::Download(const wxString& url, NStreamOut* out, NCurlProgress* progress,
+                    const NCurlOptions& transfer) {
     const wxCharBuffer utf8Url = url.mb_str(wxMBConvUTF8());
     if (!EnsureCurlGlobalInit()) return CURLE_FAILED_INIT;
     CURL* curl = curl_easy_init();
@@ -58,36 +58,51 @@ int NCurl::Download(const wxString& url, NStreamOut* out, NCurlProgress* progres
     m_kind = 1;
     m_out = out;
     m_progress = progress;
+    m_options = &transfer;
+    m_received = 0;
+    m_tooLarge = false;
 
     // What was asked for over HTTPS stays on HTTPS: a redirection to plain HTTP is refused.
     const bool https = url.Lower().StartsWith("https://");
-    const char* caBundle = UpdateCaBundle();
     OptionSetter options(curl);
     options.Set(CURLOPT_WRITEFUNCTION, &NCurl::WriteCallback)
         .Set(CURLOPT_NOPROGRESS, 0L)
         .Set(CURLOPT_XFERINFOFUNCTION, &NCurl::ProgressCallback)
         .Set(CURLOPT_WRITEDATA, this)
         .Set(CURLOPT_XFERINFODATA, this)
-        .Set(CURLOPT_TIMEOUT, 30L)
+        .Set(CURLOPT_TIMEOUT, transfer.timeoutSeconds)
+        .Set(CURLOPT_CONNECTTIMEOUT, transfer.connectTimeoutSeconds)
         .Set(CURLOPT_FOLLOWLOCATION, 1L)
+        .Set(CURLOPT_MAXREDIRS, kMaxRedirections)
         .Set(CURLOPT_PROTOCOLS_STR, "http,https")
         .Set(CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https")
         .Set(CURLOPT_URL, utf8Url.data())
         .Set(CURLOPT_SSL_VERIFYHOST, 2L)
         .Set(CURLOPT_SSL_VERIFYPEER, 1L);
-    if (caBundle && *caBundle) {
+    if (transfer.stallSeconds > 0) {
+        // Slower than a byte a second for the whole period: nothing is coming any more.
+        options.Set(CURLOPT_LOW_SPEED_LIMIT, 1L).Set(CURLOPT_LOW_SPEED_TIME, transfer.stallSeconds);
+    }
+    if (transfer.maxBytes > 0) {
+        // Refuses an announced size at once; a body without one is cut in OnWrite.
+        options.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
+    }
+    if (!transfer.caBundle.empty()) {
         // The named bundle replaces the system's store rather than adding to it.
-        options.Set(CURLOPT_CAINFO, caBundle).Set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
+        options.Set(CURLOPT_CAINFO, transfer.caBundle.c_str())
+            .Set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
     }
 
     CURLcode result = options.Result();
     if (result == CURLE_OK) result = curl_easy_perform(curl);
+    if (m_tooLarge) result = CURLE_FILESIZE_EXCEEDED;
 
     curl_easy_cleanup(curl);
     m_curl = nullptr;
     m_kind = 0;
     m_out = nullptr;
     m_progress = nullptr;
+    m_options = nullptr;
     return result;
 }
 
@@ -103,6 +118,14 @@ int NCurl::ProgressCallback(void* user, int64_t dlTotal, int64_t dlNow, int64_t 
 }
 
 size_t NCurl::OnWrite(const char* block, size_t n) {
+    if (m_options && m_options->maxBytes > 0) {
+        m_received += static_cast<int64_t>(n);
+        if (m_received > m_options->maxBytes) {
+            // Nothing past the limit is stored; a short count makes libcurl stop here.
+            m_tooLarge = true;
+            return 0;
+        }
+    }
     if (m_out && n != 0) m_out->Write(block, n);
     return n;
 }
@@ -113,6 +136,7 @@ int NCurl::OnProgress(int64_t dlTotal, int64_t dlNow, int64_t ulTotal, int64_t u
         ProgressCounts(dlTotal, dlNow, total, now);
     else
         ProgressCounts(ulTotal, ulNow, total, now);
+    if (m_options && m_options->stop && m_options->stop()) return 1;
     if (!m_progress) return 0;
     return m_progress->Show(total, now) ? 0 : 1;
 }

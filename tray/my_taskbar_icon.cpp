@@ -11,6 +11,7 @@
 #include "ui/help.h"
 #include "ui/language.h"
 #include "update/update_check.h"
+#include "update/update_window.h"
 
 MyTaskBarIcon::MyTaskBarIcon(MyFrame* frame) : wxTaskBarIcon(), m_frame(frame), m_menu(nullptr) {
     Bind(wxEVT_MENU, &MyTaskBarIcon::OnSetDelay, this, ID_SET_DELAY);
@@ -81,7 +82,14 @@ void MyTaskBarIcon::OnCheckUpdateAtStartup(wxCommandEvent&) {
 }
 
 void MyTaskBarIcon::OnCheckUpdateNow(wxCommandEvent&) {
-    if (CheckForUpdate(0) == 1 && m_frame) {
+    if (m_updateUnderWay) {
+        RaiseUpdateWindow();
+        return;
+    }
+    m_updateUnderWay = true;
+    const int result = CheckForUpdate(0);
+    m_updateUnderWay = false;
+    if (result == 1 && m_frame) {
         m_frame->Close(true);
         m_frame = nullptr;
     }

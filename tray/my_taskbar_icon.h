@@ -47,4 +47,7 @@ private:
     MyFrame* m_frame;  // not owned; null after Quit or a launched update
     wxMenu* m_menu;    // the menu last built; valid only while its popup is open
     MissingTrayNotice m_missingTray;
+    // A check, its offer or its download is under way (the menu works meanwhile): another
+    // request brings it forward rather than start a second one.
+    bool m_updateUnderWay = false;
 };

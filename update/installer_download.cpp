@@ -12,6 +12,8 @@
 #include "update/nupdate.h"
 #include "update/signature_verifier.h"
 #include "update/update_settings.h"
+#include "update/update_transfers.h"
+#include "update/update_window.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ bool VerifyAndMarkExecutable(const wxString& path, const wxString& signature) {
 int NUpdate::DownloadAndLaunch() {
     NCurlProgressGraph progress(wxGetTranslation("Update"),
                                 wxGetTranslation("Downloading installation program..."));
+    MarkUpdateWindow(progress);
     NCurl curl;
     NStreamOut out;
 
@@ -51,8 +54,14 @@ int NUpdate::DownloadAndLaunch() {
 
     // Created afresh for the user alone, never through a link; not executable until verified.
     int result = 2;
-    if (!m_tempDir.empty() && out.OpenNew(path)) result = curl.Download(url, &out, &progress);
+    SessionEndAwareProgress sink(progress);
+    if (!m_tempDir.empty() && out.OpenNew(path))
+        result = curl.Download(url, &out, &sink, InstallerTransfer());
     out.Close();
+    // Nothing resumes from a partial file, and the private folder is usually in memory: only a
+    // verified installer stays, to run.
+    const bool verified = result == 0 && VerifyAndMarkExecutable(path, m_signature);
+    if (!verified && !m_tempDir.empty()) unlink(path.fn_str());
 
     if (result == 42) return 0;
     if (result != 0) {
@@ -60,7 +69,7 @@ int NUpdate::DownloadAndLaunch() {
             wxGetTranslation("Unable to download installation program!\n\nYou may try later."));
         return -2;
     }
-    if (!VerifyAndMarkExecutable(path, m_signature)) {
+    if (!verified) {
         ShowError(wxGetTranslation(
             "The downloaded installation program could not be verified and was not started."));
         return -3;

@@ -1,14 +1,17 @@
 #include "update/nupdate.h"
 
 #include <tinyxml2.h>
+#include <unistd.h>
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
 
+#include "app/early_signals.h"
 #include "app/prefs.h"
 #include "app/runtime_dir.h"
 #include "net/ncurl.h"
 #include "net/nstream.h"
 #include "ui/language.h"
+#include "update/update_transfers.h"
 #include "update/version_compare.h"
 
 namespace {
@@ -46,7 +49,8 @@ void NUpdate::SetBitmap(const wxBitmap& bitmap) { m_bitmap = bitmap; }
 int NUpdate::Check() {
     const int read = ReadUpdateInfo();
     if (read == -1) {
-        if (m_interactive == 1) {
+        // A session that ended during the transfer is not told the site was unreachable.
+        if (m_interactive == 1 && !SessionEndSignalled()) {
             wxMessageBox(wxGetTranslation("Unable to reach the Internet server.\n") + m_baseUrl +
                              wxGetTranslation("\n\nTry later."),
                          m_appName + wxGetTranslation(" - Update Error"), wxOK | wxICON_ERROR,
@@ -67,13 +71,20 @@ int NUpdate::Check() {
 
 int NUpdate::ReadUpdateInfo() {
     if (m_tempDir.empty()) return -1;
-    const wxString url = m_baseUrl + m_downloadPath + m_xmlFileName;
     const wxString path = m_tempDir + m_xmlFileName;
+    const int read = FetchAndRead(path);
+    // What could not be read (cut short, too large, not a document) is of use to nobody, and
+    // the private folder is usually in memory.
+    if (read == -1) unlink(path.fn_str());
+    return read;
+}
 
+int NUpdate::FetchAndRead(const wxString& path) {
+    const wxString url = m_baseUrl + m_downloadPath + m_xmlFileName;
     NStreamOut out;
     if (!out.OpenNew(path)) return -1;
     NCurl curl;
-    const int result = curl.Download(url, &out, nullptr);
+    const int result = curl.Download(url, &out, nullptr, UpdateDocumentTransfer());
     out.Close();
     if (result != 0) return -1;
 

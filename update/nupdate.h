@@ -55,4 +55,8 @@ protected:
     // The newest installer's signature (base64), from the first entry of the document.
     wxString m_signature;
     wxBitmap m_bitmap;
+
+private:
+    // Fetches the document into `path` and reads it; ReadUpdateInfo's results.
+    int FetchAndRead(const wxString& path);
 };

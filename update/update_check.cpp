@@ -2,6 +2,7 @@
 
 #include "app/app_bitmap.h"
 #include "app/app_names.h"
+#include "app/config_store.h"
 #include "app/prefs.h"
 #include "update/nupdate.h"
 #include "update/update_settings.h"
@@ -20,6 +21,9 @@ int CheckForUpdate(int atStartup) {
         case 3:
             auto_update = false;
             SavePrefs();
+            // On disk at once, as every other change of a setting: after a crash the offer
+            // must not come back.
+            WriteConfigNow();
             return 3;
         default: return -1;
     }

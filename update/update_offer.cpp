@@ -4,6 +4,7 @@
 
 #include "update/nupdate.h"
 #include "update/nupdate_dialog.h"
+#include "update/update_window.h"
 
 wxString NUpdate::NotesHtml() const {
     wxString html = "<html><body>\n";
@@ -24,6 +25,7 @@ int NUpdate::AskUser() {
                             wxGetTranslation(" is available (you have ") + m_appVersion + ").";
 
     NUpdateDialog dialog(heading, detail, NotesHtml());
+    MarkUpdateWindow(dialog);
     if (m_bitmap.IsOk()) dialog.SetBitmap(m_bitmap);
     if (m_interactive == 1) {
         dialog.HideDontAsk();

@@ -19,6 +19,7 @@
 #include "net/nstream.h"
 #include "update/signature_verifier.h"
 #include "update/update_settings.h"
+#include "update/update_transfers.h"
 
 const char* UpdateBaseUrl() { return "https://localhost/"; }
 const char* UpdateCaBundle() {
@@ -63,7 +64,8 @@ int Download(const std::string& url, const std::string& out) {
 
     const auto start = Clock::now();
     NCurl curl;
-    const int result = curl.Download(url, &stream, &progress);
+    NCurlOptions options = InstallerTransfer();
+    const int result = curl.Download(url, &stream, &progress, options);
     const auto end = Clock::now();
     const double returnedAt =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();

@@ -15,7 +15,8 @@
 #                            DIR/ports.env and in the shell: HTTPS_PORT (PORT, or a free one;
 #                            localhost.pem), UNTRUSTED_PORT, WRONGHOST_PORT, HTTP_PORT (plain).
 #                            On HTTPS_PORT: /redirect/X answers 302 to /X, /to-http/X 302 to
-#                            http://127.0.0.1:HTTP_PORT/X, /slow/X sends X at 16 KiB/s,
+#                            http://127.0.0.1:HTTP_PORT/X, /hops/x/x/.../X redirects once per
+#                            x/ before it sends X, /slow/X sends X at 16 KiB/s,
 #                            /chunked/X sends X without a length; /download/ is sent at
 #                            HTTPS_DOWNLOAD_RATE bytes a second (nginx's units, e.g. 100k)
 #                            when that is set. Pid in HTTPS_PID.
@@ -92,6 +93,7 @@ http {
         root "$dir/www";
         location /redirect/ { rewrite ^/redirect/(.*)\$ /\$1 redirect; }
         location /to-http/ { rewrite ^/to-http/(.*)\$ http://127.0.0.1:$HTTP_PORT/\$1 redirect; }
+        location /hops/ { alias "$dir/www/"; rewrite ^/hops/x/(.*)\$ /hops/\$1 redirect; }
         location /download/ { limit_rate ${HTTPS_DOWNLOAD_RATE:-0}; }
         location /slow/ { alias "$dir/www/"; limit_rate 16k; }
         location /chunked/ { alias "$dir/www/"; sub_filter_types *; sub_filter 'no-such-text-$$' ''; }

@@ -1,14 +1,21 @@
 // NCurl against the loopback HTTPS server.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
 #include <curl/curl.h>
 #include <fstream>
+#include <netinet/in.h>
 #include <sstream>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 #include "net/ncurl.h"
 #include "net/nstream.h"
 #include "test_server.h"
+#include "update/update_transfers.h"
 
 namespace {
 
@@ -25,23 +32,45 @@ std::string Payload(size_t size) {
     return bytes;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 struct Fetched {
     int result;
     std::string body;
 };
 
-Fetched Fetch(NCurl& curl, const std::string& url, NCurlProgress* progress = nullptr) {
-    const std::string path = server.dir + "/fetched";
+NCurlOptions TrustingTheTestAuthority() {
+    NCurlOptions options;
+    options.caBundle = server.caBundle;
+    return options;
+}
+
+Fetched Fetch(NCurl& curl, const std::string& url, NCurlProgress* progress = nullptr,
+              const NCurlOptions& options = TrustingTheTestAuthority(),
+              const std::string& name = "fetched") {
+    const std::string path = server.dir + "/" + name;
     NStreamOut out;
     EXPECT_TRUE(out.Open(path, false));
-    const int result = curl.Download(url, &out, progress);
+    const int result = curl.Download(url, &out, progress, options);
     out.Close();
     return {result, ReadAll(path)};
 }
 
-Fetched Fetch(const std::string& url, NCurlProgress* progress = nullptr) {
+Fetched Fetch(const std::string& url, NCurlProgress* progress = nullptr,
+              const NCurlOptions& options = TrustingTheTestAuthority(),
+              const std::string& name = "fetched") {
     NCurl curl;
-    return Fetch(curl, url, progress);
+    return Fetch(curl, url, progress, options, name);
+}
+
+std::string Hops(int count) {
+    std::string path = "hops/";
+    for (int i = 0; i < count; ++i) path += "x/";
+    return path;
 }
 
 // Records what the sink was told; cancels once `cancelAfter` bytes have arrived (0: never).
@@ -92,6 +121,12 @@ TEST(NCurlNetwork, OutcomesOfATransfer) {
         {"redirection followed", server.Url("redirect/download/file.bin"), CURLE_OK, true},
         {"redirection to http refused", server.Url("to-http/download/file.bin"),
          CURLE_UNSUPPORTED_PROTOCOL, false},
+        {"redirection to http refused, HTTPS in capitals",
+         "HTTPS" + server.Url("to-http/download/file.bin").substr(5), CURLE_UNSUPPORTED_PROTOCOL,
+         false},
+        {"ten redirections followed", server.Url(Hops(10) + "download/file.bin"), CURLE_OK, true},
+        {"an eleventh redirection refused", server.Url(Hops(11) + "download/file.bin"),
+         CURLE_TOO_MANY_REDIRECTS, false},
         {"untrusted certificate", server.Url("download/file.bin", server.untrustedPort),
          CURLE_PEER_FAILED_VERIFICATION, false},
         {"certificate for another host", server.Url("download/file.bin", server.wrongHostPort),
@@ -161,10 +196,9 @@ TEST(NCurlNetwork, UnknownSizeStillCompletes) {
 TEST(NCurlNetwork, TransferLongerThanThirtySecondsTimesOut) {
     // 1 MiB at 16 KiB/s would take a minute.
     server.Serve("download/slow.bin", Payload(1 << 20));
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     const Fetched got = Fetch(server.Url("slow/download/slow.bin"));
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = SecondsSince(start);
     EXPECT_EQ(got.result, CURLE_OPERATION_TIMEDOUT);
     EXPECT_GE(seconds, 29.5);
     EXPECT_LT(seconds, 40);
@@ -172,4 +206,122 @@ TEST(NCurlNetwork, TransferLongerThanThirtySecondsTimesOut) {
     EXPECT_GT(got.body.size(), 200000u);
     EXPECT_LT(got.body.size(), size_t(1) << 20);
     EXPECT_TRUE(Payload(1 << 20).compare(0, got.body.size(), got.body) == 0);
+}
+
+TEST(NCurlNetwork, BodyOverTheSizeLimitIsCutAndRefused) {
+    const std::string body = Payload(300000);
+    server.Serve("download/limit.bin", body);
+    const struct {
+        const char* what;
+        const char* path;
+        int64_t limit;
+        int result;
+    } cases[] = {
+        {"announced size at the limit", "download/limit.bin", 300000, CURLE_OK},
+        {"announced size over the limit", "download/limit.bin", 299999, CURLE_FILESIZE_EXCEEDED},
+        {"unannounced size at the limit", "chunked/download/limit.bin", 300000, CURLE_OK},
+        {"unannounced size over the limit", "chunked/download/limit.bin", 100000,
+         CURLE_FILESIZE_EXCEEDED},
+    };
+    for (const auto& c : cases) {
+        NCurlOptions options = TrustingTheTestAuthority();
+        options.maxBytes = c.limit;
+        const Fetched got = Fetch(server.Url(c.path), nullptr, options);
+        EXPECT_EQ(got.result, c.result) << c.what;
+        if (c.result == CURLE_OK) {
+            EXPECT_TRUE(got.body == body) << c.what;
+        } else {
+            // Nothing past the limit reached the file.
+            EXPECT_LE(got.body.size(), size_t(c.limit)) << c.what;
+            EXPECT_TRUE(body.compare(0, got.body.size(), got.body) == 0) << c.what;
+        }
+    }
+}
+
+namespace {
+
+// Gives up after `seconds`, so that a transfer that never ends fails its test rather than
+// holding it until the test program is killed; once bytes arrived, calls `onBytes` once.
+class Watchdog : public NCurlProgress {
+public:
+    explicit Watchdog(double seconds, std::function<void()> onBytes = nullptr)
+        : m_seconds(seconds), m_onBytes(std::move(onBytes)) {}
+    bool Show(uint32_t, uint32_t now) override {
+        if (now > 0 && m_onBytes) {
+            m_onBytes();
+            m_onBytes = nullptr;
+            bytesAt = Clock::now();
+        }
+        return SecondsSince(m_start) < m_seconds;
+    }
+    Clock::time_point bytesAt;
+
+private:
+    Clock::time_point m_start = Clock::now();
+    double m_seconds;
+    std::function<void()> m_onBytes;
+};
+
+// A server that takes connections and never says a word; its port.
+int SilentServer(int& fd) {
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 4) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+} // namespace
+
+TEST(InstallerTransfer, TakesAsLongAsBytesKeepComingButNotASilentServer) {
+    // 600 KiB at 16 KiB/s: a steady transfer of 37 seconds, longer than the document's limit.
+    const std::string body = Payload(600 << 10);
+    server.Serve("download/steady.bin", body);
+    int silentFd = -1;
+    const int silentPort = SilentServer(silentFd);
+    ASSERT_GT(silentPort, 0);
+
+    // Meanwhile a connection that is taken but never answered (no TLS handshake).
+    int silentResult = -1;
+    double silentSeconds = 0;
+    std::thread connecting([&] {
+        Watchdog watchdog(90);
+        const auto start = Clock::now();
+        silentResult = Fetch(server.Url("download/steady.bin", silentPort), &watchdog,
+                             InstallerTransfer(), "silent").result;
+        silentSeconds = SecondsSince(start);
+    });
+    Watchdog watchdog(90);
+    const auto start = Clock::now();
+    const Fetched steady = Fetch(server.Url("slow/download/steady.bin"), &watchdog,
+                                 InstallerTransfer());
+    const double steadySeconds = SecondsSince(start);
+    connecting.join();
+    close(silentFd);
+
+    EXPECT_EQ(steady.result, CURLE_OK);
+    EXPECT_GT(steadySeconds, 31);
+    EXPECT_TRUE(steady.body == body);
+    EXPECT_EQ(silentResult, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_GE(silentSeconds, 29.5);
+    EXPECT_LT(silentSeconds, 45);
+}
+
+TEST(InstallerTransfer, FailsWhenNothingCameForThirtySeconds) {
+    server.Serve("download/stalled.bin", Payload(64 << 20));
+    // The server stops dead once the first bytes arrived; what its socket buffers hold still
+    // comes, then nothing.
+    Watchdog watchdog(120, [] { kill(server.pid, SIGSTOP); });
+    const Fetched got =
+        Fetch(server.Url("download/stalled.bin"), &watchdog, InstallerTransfer());
+    const double silentFor = SecondsSince(watchdog.bytesAt);
+    kill(server.pid, SIGCONT);
+    EXPECT_EQ(got.result, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_GE(silentFor, 29.5);
+    EXPECT_LT(silentFor, 60);
+    EXPECT_LT(got.body.size(), size_t(64) << 20);
 }

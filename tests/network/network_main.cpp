@@ -52,6 +52,7 @@ public:
         server.wrongHostPort = ports["WRONGHOST_PORT"];
         server.httpPort = ports["HTTP_PORT"];
         server.closedPort = 1;   // privileged, never listened on in a test run
+        server.pid = m_server;
 
         // Downloads go to the user's private folder: give the tests one.
         const std::string run = server.dir + "/run";

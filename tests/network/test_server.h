@@ -13,6 +13,7 @@ struct TestServer {
     int wrongHostPort = 0; // certificate for another host, signed by the test authority
     int httpPort = 0;      // plain HTTP
     int closedPort = 0;    // nothing listens there
+    int pid = 0;           // nginx (SIGSTOP makes every connection go silent)
 
     std::string Url(const std::string& path, int port = 0) const;
     // Writes `content` at `path` under the served folder (folders created).

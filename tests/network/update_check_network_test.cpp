@@ -1,6 +1,8 @@
 // Reading the update document from the loopback HTTPS server.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "app/prefs.h"
 #include "test_server.h"
 #include "ui/language.h"
@@ -12,9 +14,11 @@ const char kDocument[] = "download/QuietlightUpdate.xml";
 
 class ReadUpdate : public NUpdate {
 public:
-    explicit ReadUpdate(int port = 0)
-        : NUpdate(server.Url("", port), "download/", "Quietlight", "1.0.0 Beta", 0) {}
+    explicit ReadUpdate(int port = 0, const std::string& base = "")
+        : NUpdate(server.Url(base, port), "download/", "Quietlight", "1.0.0 Beta", 0) {}
     wxString Signature() const { return m_signature; }
+    // Whether the local copy of the document is in the private folder.
+    bool LocalCopyLeft() const { return access((m_tempDir + m_xmlFileName).fn_str(), F_OK) == 0; }
 };
 
 std::string Joined(const wxArrayString& items) {
@@ -69,6 +73,8 @@ TEST(UpdateDocument, WhatACheckReads) {
         else server.Remove(kDocument);
         ReadUpdate update;
         EXPECT_EQ(update.ReadUpdateInfo(), c.result) << c.what;
+        // A document that could not be read is not left behind.
+        EXPECT_EQ(update.LocalCopyLeft(), c.result != -1) << c.what;
         EXPECT_EQ(Joined(update.Versions()), c.versions) << c.what;
         EXPECT_EQ(Joined(update.Notes()), c.notes) << c.what;
     }
@@ -101,7 +107,28 @@ TEST(UpdateDocument, UnreachableOrUntrustedServerIsAFailure) {
     server.Serve(kDocument, "<root><update version='2.0.0'/></root>");
     for (int port : {server.closedPort, server.untrustedPort, server.wrongHostPort}) {
         ReadUpdate update(port);
-        EXPECT_EQ(update.ReadUpdateInfo(), -1) << port;
+        // Read wrongly, Check would show the offer and wait for a person: stop here instead.
+        ASSERT_EQ(update.ReadUpdateInfo(), -1) << port;
+        EXPECT_FALSE(update.LocalCopyLeft()) << port;
         EXPECT_EQ(update.Check(), -1) << port;   // quiet: no message box without a display
+    }
+}
+
+TEST(UpdateDocument, ADocumentOverOneMebibyteIsNotReadNorKept) {
+    const std::string head = "<root><update version='2.0.0'><en>new</en></update><!--";
+    const std::string tail = "--></root>";
+    const auto sized = [&](size_t size) {
+        return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+    };
+    // With a length announced, and without (as an endless document is sent).
+    for (const std::string base : {"", "chunked/"}) {
+        server.Serve(kDocument, sized(1 << 20));
+        ReadUpdate atLimit(0, base);
+        EXPECT_EQ(atLimit.ReadUpdateInfo(), 1) << base;
+
+        server.Serve(kDocument, sized((1 << 20) + 1));
+        ReadUpdate over(0, base);
+        EXPECT_EQ(over.ReadUpdateInfo(), -1) << base;
+        EXPECT_FALSE(over.LocalCopyLeft()) << base;
     }
 }

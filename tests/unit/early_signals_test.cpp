@@ -35,3 +35,29 @@ TEST(EarlySessionEnd, SignalsBeforeTheRealHandlersAreKeptAndHandedOverOnce) {
     for (int i = 0; i < 3; ++i) sigaction(signals[i], &saved[i], nullptr);
     received = nullptr;
 }
+
+TEST(SessionEndDuringBlockingWork, EachSignalIsNotedThenHandedOnAndCanBeHeldBack) {
+    struct sigaction saved[3];
+    const int signals[] = {SIGTERM, SIGHUP, SIGINT};
+    for (int i = 0; i < 3; ++i) sigaction(signals[i], nullptr, &saved[i]);
+
+    std::set<int> got;
+    received = &got;
+    for (int signal : signals) std::signal(signal, Receive);   // as the toolkit's handlers
+    NoteSessionEndSignals();
+    NoteSessionEndSignals();   // a second call must not hand a signal on to itself
+    EXPECT_FALSE(SessionEndSignalled());
+
+    std::raise(SIGHUP);
+    EXPECT_TRUE(SessionEndSignalled());
+    EXPECT_EQ(got, (std::set<int>{SIGHUP}));
+    {
+        const SessionEndSignalsHeld held;
+        std::raise(SIGTERM);
+        EXPECT_EQ(got, (std::set<int>{SIGHUP}));
+    }
+    EXPECT_EQ(got, (std::set<int>{SIGHUP, SIGTERM}));
+
+    for (int i = 0; i < 3; ++i) sigaction(signals[i], &saved[i], nullptr);
+    received = nullptr;
+}

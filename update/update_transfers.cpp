@@ -1,0 +1,41 @@
+#include "update/update_transfers.h"
+
+#include "app/early_signals.h"
+#include "update/update_settings.h"
+
+namespace {
+
+NCurlOptions UpdateTransfer() {
+    NCurlOptions options;
+    options.caBundle = UpdateCaBundle();
+    options.connectTimeoutSeconds = 30;
+    options.stop = SessionEndSignalled;
+    return options;
+}
+
+} // namespace
+
+NCurlOptions UpdateDocumentTransfer() {
+    NCurlOptions options = UpdateTransfer();
+    options.timeoutSeconds = 30;
+    options.maxBytes = kUpdateDocumentMaxBytes;
+    return options;
+}
+
+NCurlOptions InstallerTransfer() {
+    NCurlOptions options = UpdateTransfer();
+    options.timeoutSeconds = 0;
+    options.stallSeconds = 30;
+    return options;
+}
+
+bool SessionEndAwareProgress::Show(uint32_t total, uint32_t now) {
+    bool goOn;
+    {
+        const SessionEndSignalsHeld held;
+        // A signal that came just before the hold is seen here; one that comes during the
+        // inner sink is delivered when the hold ends, and seen below.
+        goOn = !SessionEndSignalled() && m_inner.Show(total, now);
+    }
+    return goOn && !SessionEndSignalled();
+}
