@@ -1,12 +1,15 @@
 #include "ui/help.h"
 
+#include <cstdio>
 #include <wx/filename.h>
 #include <wx/html/helpfrm.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 
+#include "ui/help_book_check.h"
 #include "ui/help_controller.h"
 #include "ui/language.h"
+#include "ui/log_to_stderr.h"
 
 bool helpBookReady = false;
 
@@ -31,13 +34,25 @@ bool CreateHelpController(const wxFileName& book) {
     delete helpController;
     helpController = nullptr;
     helpController = new NHelpController;
-    // A missing or damaged book is not reported: the viewer then opens empty.
-    wxLogNull quiet;
+    // A missing book is not reported: the viewer then opens empty.
+    if (!book.FileExists()) return false;
+    // The book is read only within bounds; past them the viewer opens empty too, and the
+    // toolkit's own complaints about a book go to stderr rather than to message boxes.
+    ScopedLogToStderr toStderr;
+    const std::string problem = HelpBookProblem(book.GetFullPath());
+    if (!problem.empty()) {
+        std::fprintf(stderr, "quietlight: the help book %s is not used: %s\n",
+                     static_cast<const char*>(book.GetFullPath().utf8_str()), problem.c_str());
+        std::fflush(stderr);
+        return false;
+    }
     return helpController->AddBook(book, false);
 }
 
 bool ShowHelp() {
     if (!helpController) return false;
+    // A page the book names but lacks is reported on stderr, not in a message box.
+    ScopedLogToStderr toStderr;
     return helpController->DisplayContents();
 }
 

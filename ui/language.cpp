@@ -4,6 +4,7 @@
 #include <wx/translation.h>
 
 #include "app/prefs.h"
+#include "ui/checked_catalog_loader.h"
 #include "ui/help.h"
 
 wxString frenchCatalogs[4] = {"wx_fr", "_fr", "nwx_fr", "nlibwx_fr"};
@@ -32,10 +33,11 @@ int ResolveLanguage(int code) {
 
 void SetupLanguage(int code) {
     auto* translations = new wxTranslations;
+    translations->SetLoader(new CheckedCatalogLoader);
     lang_affichage = ResolveLanguage(code);
     if (lang_affichage == kLangFrench) {
         // Told its language, the loader finds the French catalogs under any locale. A catalog
-        // that is missing is left out; the others still load.
+        // that is missing or damaged is left out; the others still load.
         translations->SetLanguage(wxLANGUAGE_FRENCH);
         for (const wxString& domain : frenchCatalogs)
             translations->AddCatalog(domain, wxLANGUAGE_ENGLISH_US);

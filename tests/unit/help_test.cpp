@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 
+#include "tests/unit/temp_dir.h"
 #include "ui/help.h"
+#include "ui/help_book_check.h"
 #include "ui/help_controller.h"
 
 TEST(HelpBookFile, NamedAfterTheExecutableAndTheLanguage) {
@@ -52,4 +60,93 @@ TEST(CreateHelpController, LoadsTheBuiltBooksAndSurvivesAMissingOne) {
     EXPECT_TRUE(CreateHelpController(wxFileName(dir, "quietlightHelp_en.htb")));
     EXPECT_TRUE(CreateHelpController(wxFileName(dir, "quietlightHelp_fr.htb")));
     EXPECT_FALSE(CreateHelpController(wxFileName(dir, "nosuchHelp_en.htb")));
+}
+
+namespace {
+
+// A help book of the given files (name, text), written to `path`.
+void WriteBook(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files) {
+    wxFFileOutputStream out(path);
+    wxZipOutputStream zip(out);
+    for (const auto& [name, text] : files) {
+        zip.PutNextEntry(name);
+        zip.Write(text.data(), text.size());
+    }
+    zip.Close();
+}
+
+std::string Entries(int n) {
+    std::string text = "<ul>\n";
+    for (int i = 0; i < n; ++i)
+        text += "<li><OBJECT type=\"text/sitemap\"></object>\n";
+    return text + "</ul>\n";
+}
+
+const std::pair<std::string, std::string> kProject = {
+    "book.hhp", "[OPTIONS]\nTitle=Book\nDefault topic=index.html\nContents file=book.hhc\n"};
+const std::pair<std::string, std::string> kPage = {"index.html", "<html><body>Hello</body></html>"};
+
+} // namespace
+
+TEST(HelpBookProblem, BooksWithinTheBoundsPassOthersAreRefused) {
+    TempDir dir;
+    const std::string built = QUIETLIGHT_BUILT_BOOKS;
+    // Small bounds, so that small fixtures reach them.
+    const HelpBookLimits small = {4096, 1000, 2500, 4, 10};
+    const std::string tooLarge = "a file in it is too large", tooMany = "its contents or index have too many entries";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string problem;
+    } cases[] = {
+        {"at every bound", {kProject, kPage, {"book.hhc", Entries(6)}, {"index.hhk", Entries(4)}}, ""},
+        {"too many contents entries", {kProject, kPage, {"book.hhc", Entries(11)}}, tooMany},
+        {"contents and index together too many", {kProject, {"book.hhc", Entries(6)}, {"b.hhk", Entries(5)}}, tooMany},
+        {"a page unpacking too large", {kProject, {"index.html", std::string(1001, 'x')}}, tooLarge},
+        {"all files unpacking too much",
+         {kProject, {"a.html", std::string(900, 'x')}, {"b.html", std::string(900, 'x')}, {"c.html", std::string(900, 'x')}},
+         "it unpacks to too much"},
+        {"too many files", {kProject, kPage, {"a.html", ""}, {"b.html", ""}, {"c.html", ""}}, "it holds too many files"},
+        {"no files", {}, "it is not a help book"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir / "book.htb";
+        WriteBook(path, c.files);
+        EXPECT_EQ(HelpBookProblem(path, small), c.problem) << c.what;
+    }
+    // The archive file itself, whatever it holds.
+    WriteBook(dir / "big.htb", {kProject, {"noise.bin", [] {
+        std::string noise;
+        for (unsigned v = 1; noise.size() < 5000; v = v * 1103515245 + 12345) noise += char(v >> 16);
+        return noise;
+    }()}});
+    EXPECT_EQ(HelpBookProblem(dir / "big.htb", small), "the book file is too large");
+    std::ofstream(dir / "garbage.htb") << std::string(3000, 'g');
+    EXPECT_FALSE(HelpBookProblem(dir / "garbage.htb", small).empty());
+    EXPECT_FALSE(HelpBookProblem(dir / "missing.htb", small).empty());
+
+    // The program's own books pass the real bounds; a 200,000-entry contents and a page that
+    // unpacks to 64 MiB do not, and are refused after reading a bounded part of them.
+    EXPECT_EQ(HelpBookProblem(built + "/quietlightHelp_en.htb"), "");
+    EXPECT_EQ(HelpBookProblem(built + "/quietlightHelp_fr.htb"), "");
+    WriteBook(dir / "huge.htb", {kProject, kPage, {"book.hhc", Entries(200000)}});
+    EXPECT_EQ(HelpBookProblem(dir / "huge.htb"), "a file in it is too large");
+    WriteBook(dir / "manyentries.htb", {kProject, kPage, {"book.hhc", Entries(5001)}});
+    EXPECT_EQ(HelpBookProblem(dir / "manyentries.htb"), "its contents or index have too many entries");
+    WriteBook(dir / "bigpage.htb", {kProject, {"index.html", std::string(64u << 20, ' ')}});
+    EXPECT_EQ(HelpBookProblem(dir / "bigpage.htb"), "a file in it is too large");
+}
+
+// A book past the bounds is not given to the toolkit, and says why in one line.
+TEST(CreateHelpController, RefusesABookPastTheBoundsWithOneLine) {
+    static bool handlerAdded = false;
+    if (!handlerAdded) wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    handlerAdded = true;
+    TempDir dir;
+    WriteBook(dir / "bigHelp_en.htb", {kProject, {"index.html", std::string(5u << 20, ' ')}});
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(CreateHelpController(wxFileName(dir / "bigHelp_en.htb")));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "quietlight: the help book " + (dir / "bigHelp_en.htb") +
+                        " is not used: a file in it is too large\n");
 }

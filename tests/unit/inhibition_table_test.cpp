@@ -38,6 +38,8 @@ TEST(InhibitionTable, ACallerLeavingEndsAllItsInhibitionsAndNoOthers) {
     for (int i = 0; i < 3; ++i) table.Add(":1.10");
     const std::uint32_t kept = table.Add(":1.20");
     EXPECT_EQ(table.RemoveCaller(":1.10"), 3u);
+    EXPECT_FALSE(table.Holds(":1.10"));
+    EXPECT_TRUE(table.Holds(":1.20"));
     EXPECT_EQ(table.RemoveCaller(":1.10"), 0u);
     EXPECT_EQ(table.Size(), 1u);
     EXPECT_EQ(table.Remove(":1.20", kept), InhibitionTable::RemoveResult::Removed);

@@ -3,12 +3,14 @@
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
+#include <unistd.h>
 #include <string>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/translation.h>
 
 #include "app/prefs.h"
+#include "tests/unit/scoped_env.h"
 #include "tests/unit/temp_dir.h"
 #include "ui/language.h"
 
@@ -87,16 +89,18 @@ TEST(ResolveLanguage, SystemLanguageWhenNoneChosen) {
     }
 }
 
-// The catalogs as built, copied into a folder the loader is told about (the installed program
-// relies on its default folders instead).
+// The catalogs as built, copied into a folder the loader finds through LC_PATH (the installed
+// program relies on its other default folders instead).
 class SetupLanguageTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = new TempDir;
-        wxFileTranslationsLoader::AddCatalogLookupPathPrefix(s_dir->path());
+        s_lcPath = new ScopedEnv("LC_PATH", s_dir->path().c_str());
     }
     static void TearDownTestSuite() {
         wxTranslations::Set(nullptr);
+        delete s_lcPath;
+        s_lcPath = nullptr;
         delete s_dir;
         s_dir = nullptr;
     }
@@ -114,9 +118,11 @@ protected:
         return s_dir->path() + "/fr/LC_MESSAGES/" + domain + ".mo";
     }
     static TempDir* s_dir;
+    static ScopedEnv* s_lcPath;
 };
 
 TempDir* SetupLanguageTest::s_dir = nullptr;
+ScopedEnv* SetupLanguageTest::s_lcPath = nullptr;
 
 TEST_F(SetupLanguageTest, FrenchLoadsEveryCatalogUnderAnyLocaleAndEnglishNone) {
     ScopedLcAll locale("C");
@@ -144,13 +150,18 @@ TEST_F(SetupLanguageTest, FrenchLoadsEveryCatalogUnderAnyLocaleAndEnglishNone) {
     }
 }
 
-TEST_F(SetupLanguageTest, AMissingCatalogLeavesItsTextsInEnglishOnly) {
+// A damaged catalog is skipped as a missing one is (the toolkit would crash on this one).
+TEST_F(SetupLanguageTest, AMissingOrDamagedCatalogLeavesItsTextsInEnglishOnly) {
     ScopedLcAll locale("C");
-    ASSERT_TRUE(wxRemoveFile(Catalog("Quietlight_fr")));
-    SetupLanguage(79);
-    EXPECT_EQ(lang_affichage, 79);
-    EXPECT_EQ(wxGetTranslation("Dim Now"), "Dim Now");
-    EXPECT_EQ(wxGetTranslation("\nBuilt with wxWidgets"),
-              wxString::FromUTF8("\nR\xC3\xA9" "alis\xC3\xA9 avec wxWidgets"));
-    EXPECT_EQ(wxGetTranslation("About %s"), wxString::FromUTF8("\xC3\x80 propos de %s"));
+    for (const bool damaged : {false, true}) {
+        SetUp();
+        if (damaged) ASSERT_EQ(truncate(Catalog("Quietlight_fr").c_str(), 1000), 0);
+        else ASSERT_TRUE(wxRemoveFile(Catalog("Quietlight_fr")));
+        SetupLanguage(79);
+        EXPECT_EQ(lang_affichage, 79);
+        EXPECT_EQ(wxGetTranslation("Dim Now"), "Dim Now") << damaged;
+        EXPECT_EQ(wxGetTranslation("\nBuilt with wxWidgets"),
+                  wxString::FromUTF8("\nR\xC3\xA9" "alis\xC3\xA9 avec wxWidgets"));
+        EXPECT_EQ(wxGetTranslation("About %s"), wxString::FromUTF8("\xC3\x80 propos de %s"));
+    }
 }
