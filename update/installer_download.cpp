@@ -1,7 +1,4 @@
 // Fetching the installer of the newest version, proving it comes from the maker, and starting it.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
 
@@ -9,28 +6,14 @@
 #include "net/ncurl_progress_graph.h"
 #include "net/nstream.h"
 #include "update/installer_launcher.h"
+#include "update/installer_verification.h"
 #include "update/nupdate.h"
-#include "update/signature_verifier.h"
 #include "update/update_settings.h"
 
 namespace {
 
 void ShowError(const wxString& message) {
     wxMessageBox(message, wxGetTranslation("Error"), wxOK | wxICON_ERROR, nullptr);
-}
-
-// Verifies the file at `path` and, only when it is the maker's, makes it executable for its
-// owner. The checks and the change of mode go through one open descriptor of a regular file
-// of ours, so what was checked is what becomes executable.
-bool VerifyAndMarkExecutable(const wxString& path, const wxString& signature) {
-    const int fd = open(path.fn_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid() &&
-              VerifyFileSignature(fd, std::string(signature.utf8_str()), UpdatePublicKey());
-    if (ok) ok = fchmod(fd, 0700) == 0;
-    close(fd);
-    return ok;
 }
 
 } // namespace
@@ -60,7 +43,8 @@ int NUpdate::DownloadAndLaunch() {
             wxGetTranslation("Unable to download installation program!\n\nYou may try later."));
         return -2;
     }
-    if (!VerifyAndMarkExecutable(path, m_signature)) {
+    if (!VerifyAndMarkExecutable(std::string(path.fn_str()), std::string(m_signature.utf8_str()),
+                                 UpdatePublicKey())) {
         ShowError(wxGetTranslation(
             "The downloaded installation program could not be verified and was not started."));
         return -3;
