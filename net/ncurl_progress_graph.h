@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <wx/progdlg.h>
-#include <wx/stopwatch.h>
 
 #include "net/ncurl.h"
 #include "net/progress_pacer.h"
@@ -16,5 +15,4 @@ public:
 
 private:
     ProgressPacer m_pacer;
-    wxStopWatch m_clock;
 };

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <wx/ffile.h>
 #include <wx/log.h>
+#include <wx/translation.h>
 #include <wx/wfstream.h>
 
 namespace {
@@ -226,12 +227,12 @@ bool NStreamOut::Open(const wxString& path, bool append) {
 bool NStreamOut::OpenNew(const wxString& path) {
     const wxCharBuffer name = path.fn_str();
     if (unlink(name) != 0 && errno != ENOENT) {
-        wxLogSysError("Cannot remove the old file '%s'", path);
+        wxLogSysError(wxGetTranslation("Cannot remove the old file '%s'"), path);
         return false;
     }
     const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        wxLogSysError("Cannot create the file '%s'", path);
+        wxLogSysError(wxGetTranslation("Cannot create the file '%s'"), path);
         return false;
     }
     FILE* file = fdopen(fd, "wb");

@@ -6,9 +6,11 @@ int ProgressPercent(uint32_t total, uint32_t now) {
     return percent > 100 ? 100 : static_cast<int>(percent);
 }
 
-ProgressPacer::Step ProgressPacer::Next(uint32_t total, uint32_t now, int64_t clockMs,
+ProgressPacer::Step ProgressPacer::Next(uint32_t total, uint32_t now, uint32_t clockMs,
                                         int& percent) {
-    const bool due = !m_started || clockMs - m_lastMs >= kIntervalMs;
+    // Unsigned difference: right across a wrap, and huge (so due) when the clock went back.
+    const uint32_t elapsed = clockMs - m_lastMs;
+    const bool due = !m_started || elapsed >= kIntervalMs;
     const int current = ProgressPercent(total, now);
     const bool finishing = total != 0 && current == 100 && m_lastPercent != 100;
     if (!due && !finishing) return kNothing;

@@ -18,13 +18,14 @@ public:
     };
     static constexpr int64_t kIntervalMs = 100;
 
-    // The step for a report of `now` of `total` bytes at `clockMs` (any monotonic clock in
-    // milliseconds); for kRedraw, `percent` is what to show. An unknown size (total 0) never
-    // moves the bar.
-    Step Next(uint32_t total, uint32_t now, int64_t clockMs, int& percent);
+    // The step for a report of `now` of `total` bytes at `clockMs`, a millisecond tick count
+    // that may wrap past 2^32; for kRedraw, `percent` is what to show. An unknown size
+    // (total 0) never moves the bar. A clock that went back counts as due: the dialog must
+    // never stop answering because of the clock.
+    Step Next(uint32_t total, uint32_t now, uint32_t clockMs, int& percent);
 
 private:
     bool m_started = false;
-    int64_t m_lastMs = 0;
+    uint32_t m_lastMs = 0;
     int m_lastPercent = -1;
 };

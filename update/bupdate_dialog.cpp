@@ -6,6 +6,8 @@
 #include <wx/sizer.h>
 #include <wx/translation.h>
 
+#include "update/release_notes_view.h"
+
 extern const unsigned char updateOfferIco[];
 extern const std::size_t updateOfferIco_size;
 
@@ -69,8 +71,8 @@ BUpdateDialog::BUpdateDialog(wxWindow* parent, wxWindowID id, const wxString& ti
     m_textNotes->Wrap(-1);
     outer->Add(m_textNotes, 0, wxALL, 5);
 
-    m_htmlNotes = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxSize(450, 200),
-                                   wxHW_SCROLLBAR_AUTO | wxBORDER_SIMPLE, "htmlWindow");
+    m_htmlNotes = new ReleaseNotesView(this, wxID_ANY, wxDefaultPosition, wxSize(450, 200),
+                                       wxHW_SCROLLBAR_AUTO | wxBORDER_SIMPLE, "htmlWindow");
     m_htmlNotes->SetMaxSize(wxSize(500, 400));
     outer->Add(m_htmlNotes, 0, wxALL, 5);
 

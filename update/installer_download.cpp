@@ -1,6 +1,4 @@
 // Fetching the installer of the newest version, proving it comes from the maker, and starting it.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
@@ -9,8 +7,8 @@
 #include "net/ncurl_progress_graph.h"
 #include "net/nstream.h"
 #include "update/installer_launcher.h"
+#include "update/installer_verification.h"
 #include "update/nupdate.h"
-#include "update/signature_verifier.h"
 #include "update/update_settings.h"
 #include "update/update_transfers.h"
 #include "update/update_window.h"
@@ -19,20 +17,6 @@ namespace {
 
 void ShowError(const wxString& message) {
     wxMessageBox(message, wxGetTranslation("Error"), wxOK | wxICON_ERROR, nullptr);
-}
-
-// Verifies the file at `path` and, only when it is the maker's, makes it executable for its
-// owner. The checks and the change of mode go through one open descriptor of a regular file
-// of ours, so what was checked is what becomes executable.
-bool VerifyAndMarkExecutable(const wxString& path, const wxString& signature) {
-    const int fd = open(path.fn_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid() &&
-              VerifyFileSignature(fd, std::string(signature.utf8_str()), UpdatePublicKey());
-    if (ok) ok = fchmod(fd, 0700) == 0;
-    close(fd);
-    return ok;
 }
 
 } // namespace
@@ -60,7 +44,9 @@ int NUpdate::DownloadAndLaunch() {
     out.Close();
     // Nothing resumes from a partial file, and the private folder is usually in memory: only a
     // verified installer stays, to run.
-    const bool verified = result == 0 && VerifyAndMarkExecutable(path, m_signature);
+    const bool verified = result == 0 && VerifyAndMarkExecutable(std::string(path.fn_str()),
+                                                          std::string(m_signature.utf8_str()),
+                                                          UpdatePublicKey());
     if (!verified && !m_tempDir.empty()) unlink(path.fn_str());
 
     if (result == 42) return 0;

@@ -3,6 +3,8 @@
 #include <wx/sizer.h>
 #include <wx/translation.h>
 
+#include "app/button_label.h"
+
 NUpdateDialog::NUpdateDialog(const wxString& heading, const wxString& detail,
                              const wxString& notesHtml)
     : BUpdateDialog(nullptr, wxID_ANY, wxGetTranslation("Software Update"), wxDefaultPosition,
@@ -32,6 +34,6 @@ void NUpdateDialog::OnSize(wxSizeEvent& event) {
 
 void NUpdateDialog::HideDontAsk() { m_buttonDontAsk->Hide(); }
 
-void NUpdateDialog::SetLaterLabel(const wxString& label) { m_buttonLater->SetLabel(label); }
+void NUpdateDialog::SetLaterLabel(const wxString& label) { SetButtonText(m_buttonLater, label); }
 
 void NUpdateDialog::OnButton(wxCommandEvent& event) { EndModal(event.GetId()); }

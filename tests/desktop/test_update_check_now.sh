@@ -13,11 +13,7 @@ source "$(dirname "$0")/fixtures/update_lib.sh"
 update_desktop
 update_server_start
 
-# A browser that records what it was asked to open.
-mkdir -p "$QL_SANDBOX/bin"
-printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "$HOME/browser-opened"\n' >"$QL_SANDBOX/bin/xdg-open"
-chmod +x "$QL_SANDBOX/bin/xdg-open"
-export PATH=$QL_SANDBOX/bin:$PATH
+update_record_browser
 
 check_now() { tray_choose "$TRAY_UPDATE_NOW"; }
 

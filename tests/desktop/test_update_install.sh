@@ -47,10 +47,14 @@ expect_launched() {
     rm -f "$HOME/installer-ran"
 }
 
-# expect_refused BOX_TITLE TEXT: after "Install update", the error box says TEXT; nothing ran,
-# nothing was made executable, the program still runs with its tray icon.
+# expect_refused BOX_TITLE TEXT: after "Install update", the error box says TEXT, and it is the
+# only one (a refused installer is not then tried anyway); nothing ran, nothing was made
+# executable, the program still runs with its tray icon.
 expect_refused() {
     update_box "$1" Error "$2"
+    if ql_wait_until 3 ql_find_window "^$1\$" --visible >/dev/null; then
+        ql_fail "a second '$1' box followed: $(timeout 20 "$QL_PYTHON" "$UPDATE_FIXTURES/ui_a11y.py" dialog "$QL_APP_PID" @alert | paste -sd' ')"
+    fi
     ql_assert ql_app_running
     ql_assert ql_window_mapped "$TRAY_ICON"
     ql_assert test ! -e "$HOME/installer-ran"

@@ -15,7 +15,9 @@
 #include "temp_dir.h"
 #include "ui/language.h"
 #include "update/installer_launcher.h"
+#include "update/installer_verification.h"
 #include "update/nupdate.h"
+#include "update/release_notes_view.h"
 #include "update/signature_verifier.h"
 
 namespace {
@@ -103,6 +105,27 @@ TEST(Progress, PacerRedrawsAtAPersonsRateAndShowsTheEnd) {
     EXPECT_EQ(pacer.Next(60000000, 60000000, 120, percent), ProgressPacer::kNothing);
 }
 
+TEST(Progress, PacerKeepsGoingWhenTheClockGoesBackOrWraps) {
+    const struct {
+        const char* what;
+        uint32_t before, after;
+    } cases[] = {
+        {"stepped back an hour", 5000000, 5000000 - 3600000},
+        {"stepped back 1 ms", 5000000, 4999999},
+        {"wrapped past 2^32", 4294967290u, 200},
+    };
+    for (const auto& c : cases) {
+        ProgressPacer pacer;
+        int percent = -1;
+        EXPECT_EQ(pacer.Next(1000, 100, c.before, percent), ProgressPacer::kRedraw) << c.what;
+        EXPECT_EQ(pacer.Next(1000, 200, c.after, percent), ProgressPacer::kRedraw) << c.what;
+        EXPECT_EQ(percent, 20) << c.what;
+        // And paces on from the new reading.
+        EXPECT_EQ(pacer.Next(1000, 300, c.after + 50, percent), ProgressPacer::kNothing) << c.what;
+        EXPECT_EQ(pacer.Next(1000, 400, c.after + 100, percent), ProgressPacer::kRedraw) << c.what;
+    }
+}
+
 TEST(Progress, UnknownSizeNeverMovesTheBarButCancelIsPolled) {
     ProgressPacer pacer;
     int percent = -1;
@@ -158,9 +181,58 @@ TEST(Signature, OnlyTheMakersSignatureOfTheseBytesVerifies) {
     EXPECT_FALSE(VerifyContent(dir, installer, signature.substr(4), key));
     EXPECT_FALSE(VerifyContent(dir, installer, signature, ""));
     EXPECT_FALSE(VerifyContent(dir, installer, signature, "aGk="));
+    // The whole of a file of a few MiB is checked, to its last byte.
+    const std::string large = std::string(3 << 20, 'i') + "end";
+    const std::string largeSignature = maker.Sign(large);
+    EXPECT_TRUE(VerifyContent(dir, large, largeSignature, key));
+    for (size_t at : {size_t(1) << 20, (size_t(5) << 19) + 7, large.size() - 1}) {
+        std::string changed = large;
+        changed[at] ^= 1;
+        EXPECT_FALSE(VerifyContent(dir, changed, largeSignature, key)) << "byte " << at;
+    }
     // An empty file can be signed too.
     EXPECT_TRUE(VerifyContent(dir, "", maker.Sign(""), key));
     EXPECT_FALSE(VerifyFileSignature(-1, signature, key));
+}
+
+TEST(Signature, OnlyASignedRegularFileOfOursIsMadeExecutable) {
+    TempDir dir;
+    TestKey maker;
+    const std::string installer = "#!/bin/sh\necho installing\n";
+    const std::string signature = maker.Sign(installer);
+    const std::string key = maker.PublicBase64();
+    auto mode = [](const std::string& path) {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    auto write = [&](const std::string& name, const std::string& content) {
+        const std::string path = dir / name;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+        chmod(path.c_str(), 0600);
+        return path;
+    };
+
+    const std::string tampered = write("tampered", installer + "\n");
+    EXPECT_FALSE(VerifyAndMarkExecutable(tampered, signature, key));
+    EXPECT_EQ(mode(tampered), 0600);
+
+    // A link to a signed file of ours: neither the link nor its target changes.
+    const std::string target = write("target", installer);
+    const std::string link = dir / "link";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(VerifyAndMarkExecutable(link, signature, key));
+    EXPECT_EQ(mode(target), 0600);
+
+    const std::string good = write("good", installer);
+    EXPECT_TRUE(VerifyAndMarkExecutable(good, signature, key));
+    EXPECT_EQ(mode(good), 0700);
+
+    // A signed file of another user (only root can give a file away).
+    if (getuid() != 0) GTEST_SKIP() << "not root: the file of another owner is not tried";
+    const std::string foreign = write("foreign", installer);
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(VerifyAndMarkExecutable(foreign, signature, key));
+    EXPECT_EQ(mode(foreign), 0600);
 }
 
 TEST(Offer, NotesPageListsEveryVersionNewestFirst) {
@@ -177,6 +249,30 @@ TEST(Offer, NotesPageListsEveryVersionNewestFirst) {
               "<p><font color='blue'><b>Version 1.1.0</b></font></p>\n"
               "<p></p>\n"
               "</body></html>\n");
+}
+
+TEST(Offer, OnlyWebLinksOfTheNotesLeaveForTheBrowser) {
+    const struct {
+        const char* href;
+        bool web;
+    } cases[] = {
+        {"https://example.org/news", true},
+        {"http://example.org:8080/a?b#c", true},
+        {"HTTPS://EXAMPLE.ORG/", true},
+        {"file:///etc/passwd", false},
+        {"file://localhost/etc/passwd", false},
+        {"/etc/passwd", false},
+        {"notes.html", false},
+        {"#top", false},
+        {"//example.org/x", false},
+        {"https:///etc/passwd", false},
+        {"https:example.org", false},
+        {"javascript:alert(1)", false},
+        {"mailto:someone@example.org", false},
+        {"ftp://example.org/x", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsWebLink(c.href), c.web) << c.href;
 }
 
 TEST(Offer, WithoutANewerVersionNothingIsOfferedOrOpened) {
@@ -219,7 +315,12 @@ TEST(Launcher, StartsOnlyWhatCanRun) {
     mkdir(folder.c_str(), 0700);
     const std::string program = folder + "/Setup.run";
     const std::string witness = folder + "/ran";
-    std::ofstream(program) << "#!/bin/sh\necho \"$#\" > '" << witness << "'\n";
+    // It reports its argument count and whether it holds descriptor 100, which we keep open
+    // without close-on-exec while it starts.
+    std::ofstream(program) << "#!/bin/sh\n"
+                              "fd=closed; [ -e /proc/$$/fd/100 ] && fd=open\n"
+                              "echo \"$# $fd\" > '" << witness << ".new'\n"
+                              "mv '" << witness << ".new' '" << witness << "'\n";
 
     chmod(program.c_str(), 0600);
     EXPECT_FALSE(LaunchInstaller(program));                 // not executable
@@ -229,10 +330,16 @@ TEST(Launcher, StartsOnlyWhatCanRun) {
     EXPECT_FALSE(LaunchInstaller(folder + "/garbage.run"));  // no program the system can run
 
     chmod(program.c_str(), 0700);
-    ASSERT_TRUE(LaunchInstaller(program));
+    const int inherited = open("/dev/null", O_RDONLY);
+    ASSERT_EQ(dup2(inherited, 100), 100);
+    const bool started = LaunchInstaller(program);
+    close(100);
+    close(inherited);
+    ASSERT_TRUE(started);
     for (int i = 0; i < 200 && access(witness.c_str(), F_OK) != 0; ++i) usleep(10000);
     std::ifstream ran(witness);
-    std::string arguments;
-    ran >> arguments;
+    std::string arguments, descriptor;
+    ran >> arguments >> descriptor;
     EXPECT_EQ(arguments, "0");                              // started with no arguments
+    EXPECT_EQ(descriptor, "closed");                        // and none of our files
 }

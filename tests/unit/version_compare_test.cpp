@@ -19,6 +19,7 @@ const Case kCases[] = {
     {"2.0.0", "1.0.0 Beta", 1},
     {"1.0.0 RC1", "1.0.0 Beta", 1},
     {"1.0.0 RC2", "1.0.0 RC1", 1},
+    {"1.0.0 RC3", "1.0.0 RC2", 1},
     {"1.0.0", "1.0.0 RC3", 1},
     {"1.10.0", "1.9.0", 1},              // numbers, not text
     {"1.0", "1.0.0", 0},                 // a missing component counts as 0
