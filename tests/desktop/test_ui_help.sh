@@ -138,6 +138,7 @@ tray_term
 huge=$(ui_copy_program "$TMPDIR/huge")
 make_book "$TMPDIR/huge/bin/quietlightHelp_en.htb" 200000
 QL_APP=$huge ql_app_start
+# shellcheck disable=SC2034  # read by tray_choose
 TRAY_ICON=$(ql_wait_tray_icon 8 quietlight) || ql_fail "no tray icon within 8 s with a huge help book"
 [[ $(ui_app_errors) == "quietlight: the help book $TMPDIR/huge/bin/quietlightHelp_en.htb is not used: "* &&
    $(ui_app_errors | wc -l) == 1 ]] || ql_fail "not one line about the huge book: $(ui_app_errors)"
