@@ -5,8 +5,10 @@
 # or out with xrandr while the program runs are followed: unplugged while
 # lit, the next dimming covers only the one left; plugged in while dimmed, the
 # new monitor is dimmed too; unplugged while dimmed, its overlay goes; at a new
-# size and offset, the next dimming covers it there. Runs on Xorg's dummy
-# driver (Xvfb shows GTK a single monitor), under openbox.
+# size and offset, the next dimming covers it there. Changes that leave the
+# screen's size as it was are followed too: a monitor resized, one unplugged
+# and one plugged in within the screen. Runs on Xorg's dummy driver (Xvfb
+# shows GTK a single monitor), under openbox.
 
 QL_SCREEN=2304x800x24
 source "$(dirname "$0")/lib/harness.sh"
@@ -96,6 +98,18 @@ expect_covered "$LEFT" "$RIGHT"
 # ---- moved and resized while dimmed: its overlay follows
 ql_monitor DUMMY1 800x600+1280+200
 expect_covered "$LEFT" "1280 200 800 600"
+
+# ---- within the screen's bounds, its size unchanged, while dimmed: a monitor
+# resized, one plugged in and one unplugged are each followed
+ql_monitor DUMMY1 1024x768+1280+0
+expect_covered "$LEFT" "$RIGHT"
+# (DUMMY0 keeps the screen's bottom edge, DUMMY1 its right one.)
+ql_monitor DUMMY0 640x480+0+320 --within
+expect_covered "0 320 640 480" "$RIGHT"
+ql_monitor DUMMY2 640x480+640+0 --within
+expect_covered "0 320 640 480" "$RIGHT" "640 0 640 480"
+ql_monitor DUMMY2 off --within
+expect_covered "0 320 640 480" "$RIGHT"
 
 # ---- and the program still ends cleanly, taking every overlay with it
 core_stop_with TERM

@@ -1,8 +1,9 @@
 #!/bin/bash
 # "Dim Now" from the tray menu shows the overlay until the next input, whether
 # chosen from the keyboard or with the mouse: the release of the key or
-# button that chose it does not count, a later pointer move does. After
-# automatic dimming, by contrast, input at once undims.
+# button that chose it does not count, a later pointer move does, at once
+# rather than at the next once-a-second check. After automatic dimming, by
+# contrast, input at once undims.
 
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/fixtures/tray_lib.sh"
@@ -17,6 +18,18 @@ tray_start
 tray_choose "$TRAY_DIM_NOW"
 tray_expect_dim_kept 2.5
 tray_expect_undim_by_input ql_pointer_move 200 300
+
+# The Return's release during the grace leaves the wake-up at the first input
+# armed: a later move undims well within the second that the once-a-second
+# check could take. Four tries, since that check alone falls within the bound
+# now and then.
+for try in 1 2 3 4; do
+    tray_choose "$TRAY_DIM_NOW"
+    tray_expect_dim_kept 0.6
+    ms=$(tray_undim_ms $(( 300 + 20 * try )) 300)
+    ql_log "try $try: undimmed $ms ms after the input"
+    (( ms < 300 )) || ql_fail "try $try: the overlay went $ms ms after the input"
+done
 
 # ---- with the mouse: a click on the row (activated on the button's release)
 tray_open_menu

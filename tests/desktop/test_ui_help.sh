@@ -106,3 +106,44 @@ ql_assert ql_app_running
 close_help
 tray_term
 [[ -z $(ui_app_errors) ]] || ql_fail "the program reported: $(ui_app_errors)"
+
+# make_book FILE ENTRIES: a book whose default page and ENTRIES contents entries name a page
+# it does not hold.
+make_book() {
+    "$QL_PYTHON" - "$1" "$2" <<'PY'
+import sys, zipfile
+entry = ('<li><object type="text/sitemap"><param name="Name" value="Gone">'
+         '<param name="Local" value="gone.html"></object>\n')
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as book:
+    book.writestr("book.hhp", "[OPTIONS]\nTitle=Broken Help\nDefault topic=gone.html\n"
+                              "Contents file=book.hhc\nIndex file=book.hhk\n")
+    book.writestr("book.hhc", "<ul>\n" + entry * int(sys.argv[2]) + "</ul>\n")
+    book.writestr("book.hhk", "<ul>\n" + entry + "</ul>\n")
+PY
+}
+
+# ---- a book naming missing pages: Help opens, and no error box comes, then or a little later
+broken=$(ui_copy_program "$TMPDIR/broken")
+make_book "$TMPDIR/broken/bin/quietlightHelp_en.htb" 3
+QL_APP=$broken ui_start
+tray_choose "$TRAY_HELP"
+HELP=$(ql_wait_window 15 '^Help' --visible) || ql_fail "Help opened no frame for a book with missing pages"
+if ql_wait_until 3 ui_error_window_shows; then ql_fail "an error box shows for a missing help page"; fi
+ql_assert ql_app_running
+close_help
+tray_term
+
+# ---- a book of 200,000 contents entries: the tray icon comes as soon as ever, the book is
+# refused in one line, and Help opens an empty frame.
+huge=$(ui_copy_program "$TMPDIR/huge")
+make_book "$TMPDIR/huge/bin/quietlightHelp_en.htb" 200000
+QL_APP=$huge ql_app_start
+# shellcheck disable=SC2034  # read by tray_choose
+TRAY_ICON=$(ql_wait_tray_icon 8 quietlight) || ql_fail "no tray icon within 8 s with a huge help book"
+[[ $(ui_app_errors) == "quietlight: the help book $TMPDIR/huge/bin/quietlightHelp_en.htb is not used: "* &&
+   $(ui_app_errors | wc -l) == 1 ]] || ql_fail "not one line about the huge book: $(ui_app_errors)"
+tray_choose "$TRAY_HELP"
+HELP=$(ql_wait_window 15 '^Help' --visible) || ql_fail "Help opened no frame with a refused book"
+ui_expect_no_error_window
+close_help
+tray_term

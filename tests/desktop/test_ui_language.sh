@@ -4,7 +4,8 @@
 # French and saved as French, any other stored code is English; with none chosen the system's
 # language decides. Switching from the menu shows at the next opening, without a restart, and
 # is kept. With the catalog files missing, French still checks "Français" and gives the French
-# about text and help book.
+# about text and help book. A damaged catalog (a plural expression 200,000 deep, an empty
+# file) is skipped with a line on stderr: the program starts, its texts stay English, no box.
 
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/fixtures/tray_lib.sh"
@@ -114,3 +115,41 @@ tray_choose "$TRAY_HELP"
 help=$(ql_wait_window 15 '^Help: Aide de Quietlight$' --visible) ||
     ql_fail "the French help book is not the one shown (windows: $(ql_window_stack | tr '\n' '|'))"
 quit_and_expect 79
+
+# ---- damaged catalogs, French chosen: the program's own with a plural expression 200,000
+# deep, and an empty one. Each is skipped in one line; the tray icon comes, the menu is in
+# English with "Français" checked, no box shows, and SIGTERM ends it.
+fr=share/locale/fr/LC_MESSAGES
+damaged=$(ui_copy_program "$TMPDIR/damaged" "$fr/wx_fr.mo" "$fr/nlibwx_fr.mo")
+"$QL_PYTHON" - "$TMPDIR/damaged/$fr/Quietlight_fr.mo" <<'PY'
+import struct, sys
+header = b"Plural-Forms: nplurals=2; plural=" + b"(" * 200000 + b"n != 1" + b")" * 200000 + b";\n"
+strings = [(b"", header), (b"Quit", b"Quitter")]
+table_end = 28 + 16 * len(strings)
+data, originals, translations = b"", [], []
+for column, table in ((0, originals), (1, translations)):
+    for entry in strings:
+        table.append((len(entry[column]), table_end + len(data)))
+        data += entry[column] + b"\0"
+with open(sys.argv[1], "wb") as out:
+    out.write(struct.pack("<7I", 0x950412de, 0, len(strings), 28, 28 + 8 * len(strings), 0, 0))
+    for length, offset in originals + translations:
+        out.write(struct.pack("<2I", length, offset))
+    out.write(data)
+PY
+: >"$TMPDIR/damaged/$fr/nwx_fr.mo"
+QL_APP=$damaged ui_start
+# The program's own labels are English; the stock ones (Help, Quit) come from the sound
+# toolkit catalog.
+tray_open_menu
+menu=$(ui_menu_items) || ql_fail "cannot read the tray menu"
+tray_close_menus
+[[ $menu == *$'\nDim Now\t-\n'* && $menu == *$'\nFrançais\tchecked\n'* && $menu == *$'\nQuitter\t-'* ]] ||
+    ql_fail "the menu with a damaged catalog reads: $menu"
+ui_expect_no_error_window
+errors=$(ui_app_errors)
+[[ $(wc -l <<<"$errors") == 2 &&
+   $errors == *"catalog $TMPDIR/damaged/$fr/Quietlight_fr.mo is skipped: its plural expression"* &&
+   $errors == *"catalog $TMPDIR/damaged/$fr/nwx_fr.mo is skipped: it is too short"* ]] ||
+    ql_fail "not one line for each damaged catalog: $errors"
+tray_term

@@ -507,20 +507,22 @@ EndSection
 EOF
 }
 
-# ql_monitor OUTPUT WIDTHxHEIGHT+X+Y | off: (with --monitors) plug a monitor
-# of that size in at that place on the dummy output (DUMMY0 ...), or unplug it.
+# ql_monitor OUTPUT WIDTHxHEIGHT+X+Y | off [--within]: (with --monitors) plug a
+# monitor of that size in at that place on the dummy output (DUMMY0 ...), or
+# unplug it. The screen is set to its full size each time, unless --within: the
+# change then leaves it alone and must keep the monitors spanning it as before.
 ql_monitor() {
-    local output=$1 spec=$2
+    local output=$1 spec=$2 fb=(--fb "${QL_SCREEN_W}x${QL_SCREEN_H}")
+    [[ ${3-} == --within ]] && fb=()
     if [[ $spec == off ]]; then
-        timeout 10 xrandr --output "$output" --off
+        timeout 10 xrandr "${fb[@]}" --output "$output" --off
         ql_wait_until 5 ! _ql_monitor_listed "$output" || ql_fail "monitor $output is still listed"
         return
     fi
     local mode=${spec%%+*} pos=${spec#*+}
     # The mode may already be known to the output.
     timeout 10 xrandr --addmode "$output" "$mode" 2>/dev/null || true
-    timeout 10 xrandr --fb "${QL_SCREEN_W}x${QL_SCREEN_H}" --output "$output" --mode "$mode" \
-        --pos "${pos/+/x}"
+    timeout 10 xrandr "${fb[@]}" --output "$output" --mode "$mode" --pos "${pos/+/x}"
     ql_wait_until 5 _ql_monitor_listed "$output" || ql_fail "monitor $output is not listed"
 }
 
