@@ -19,6 +19,10 @@ function(quietlight_check_update_settings)
     message(FATAL_ERROR
       "QUIETLIGHT_UPDATE_PUBKEY must be the base64 of a 32-byte Ed25519 key (44 characters)")
   endif()
+  if(DEFINED QUIETLIGHT_VERSION AND NOT QUIETLIGHT_VERSION MATCHES "^(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)( (Beta|RC1|RC2|RC3))?$")
+    message(FATAL_ERROR "QUIETLIGHT_VERSION must be major.minor.patch, optionally followed by a blank "
+      "and Beta, RC1, RC2 or RC3, got '${QUIETLIGHT_VERSION}'")
+  endif()
   if(QUIETLIGHT_UPDATE_PUBKEY STREQUAL "")
     message(STATUS "QUIETLIGHT_UPDATE_PUBKEY is empty: this build will never start an installer")
   endif()
@@ -29,4 +33,13 @@ endfunction()
 function(quietlight_update_definitions target url ca key)
   target_compile_definitions(${target} PRIVATE
     QUIETLIGHT_UPDATE_URL="${url}" QUIETLIGHT_CA_BUNDLE="${ca}" QUIETLIGHT_UPDATE_PUBKEY="${key}")
+endfunction()
+
+# quietlight_version_definition(TARGET VERSION): adds app/app_version.cpp to TARGET, compiled
+# with VERSION. Only that file carries the version, so a new version rebuilds one file. Call it
+# from the folder that defines TARGET (the definition is a property of the source file there).
+function(quietlight_version_definition target version)
+  get_filename_component(source "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../app/app_version.cpp" ABSOLUTE)
+  target_sources(${target} PRIVATE ${source})
+  set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS QUIETLIGHT_VERSION="${version}")
 endfunction()

@@ -221,14 +221,13 @@ TEST(Launcher, StartsOnlyWhatCanRun) {
     const std::string witness = folder + "/ran";
     std::ofstream(program) << "#!/bin/sh\necho \"$#\" > '" << witness << "'\n";
 
-    chmod(program.c_str(), 0600);
-    EXPECT_FALSE(LaunchInstaller(program));                 // not executable
     EXPECT_FALSE(LaunchInstaller(folder + "/missing.run"));
     std::ofstream(folder + "/garbage.run") << "<html>404</html>";
     chmod((folder + "/garbage.run").c_str(), 0700);
-    EXPECT_FALSE(LaunchInstaller(folder + "/garbage.run"));  // no program the system can run
+    EXPECT_FALSE(LaunchInstaller(folder + "/garbage.run"));  // not an installer script
 
-    chmod(program.c_str(), 0700);
+    // Started by the shell: the mode counts for nothing, as on a folder mounted noexec.
+    chmod(program.c_str(), 0600);
     ASSERT_TRUE(LaunchInstaller(program));
     for (int i = 0; i < 200 && access(witness.c_str(), F_OK) != 0; ++i) usleep(10000);
     std::ifstream ran(witness);
