@@ -126,6 +126,12 @@ case_still_running() {
     ql_spawn old-instance "$OLD_EXE" 300
     export QL_INSTALL_WAIT=2
 }
+case_fails_to_start() {
+    # Started (no --no-start) on a display that is not there: the new version cannot start.
+    ARGS=()
+    export DISPLAY=:7999
+}
+undo_fails_to_start() { unset DISPLAY; }
 undo_still_running() {
     ql_process_stop old-instance || true   # sleep ends by the signal
     unset QL_INSTALL_WAIT
@@ -148,6 +154,7 @@ tampered|checksum is wrong
 missing_library|sudo apt install libwxgtk3.2-1
 read_only|cannot write to
 still_running|still running after 2 s
+fails_to_start|did not start (status 255); the previous version is back
 EOF
 
 # ---- a second installer while one runs is refused; the first goes on and installs
