@@ -138,11 +138,19 @@ undo_still_running() {
     cp -p "$QL_SANDBOX/quietlight.saved" "$OLD_EXE"
 }
 
+# The desktop notification of a failure: a notify-send that records what it is given.
+mkdir -p "$QL_SANDBOX/notify"
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/notified"\n' "$QL_SANDBOX" >"$QL_SANDBOX/notify/notify-send"
+chmod +x "$QL_SANDBOX/notify/notify-send"
+PATH=$QL_SANDBOX/notify:$PATH
+
 while IFS='|' read -r name message; do
     SETUP=$WORK/new.run ARGS=(--no-start)
+    rm -f "$QL_SANDBOX/notified"
     "case_$name"
     run_setup "$SETUP" "${ARGS[@]}"
     expect_fail "$message"
+    grep -qF -- "$message" "$QL_SANDBOX/notified" 2>/dev/null || ql_fail "$name: no desktop notification"
     ! declare -F "undo_$name" >/dev/null || "undo_$name"
     expect_installed "$P" "1.0.0 Beta"
     cmp -s "$(readlink -f "$P/bin/quietlight")" "$QL_SANDBOX/quietlight.saved" ||
