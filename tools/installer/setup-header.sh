@@ -81,10 +81,15 @@ running_instances() {
 wait_limit=${QL_INSTALL_WAIT:-60}
 has_display() { [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; }
 
-# start_quietlight: starts the installed version through the stable link; its output goes to
-# the log. Sets started_pid.
+# start_quietlight: starts the installed version through the stable link, in a session of its
+# own (it outlives a terminal this installer was run from); its output goes to the log. Sets
+# started_pid.
 start_quietlight() {
-    nohup "$launcher" </dev/null >>"$log" 2>&1 9>&- &
+    if command -v setsid >/dev/null 2>&1; then
+        setsid "$launcher" </dev/null >>"$log" 2>&1 9>&- &
+    else
+        nohup "$launcher" </dev/null >>"$log" 2>&1 9>&- &
+    fi
     started_pid=$!
 }
 
