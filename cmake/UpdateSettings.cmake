@@ -35,11 +35,14 @@ function(quietlight_update_definitions target url ca key)
     QUIETLIGHT_UPDATE_URL="${url}" QUIETLIGHT_CA_BUNDLE="${ca}" QUIETLIGHT_UPDATE_PUBKEY="${key}")
 endfunction()
 
-# quietlight_version_definition(TARGET VERSION): adds app/app_version.cpp to TARGET, compiled
-# with VERSION. Only that file carries the version, so a new version rebuilds one file. Call it
-# from the folder that defines TARGET (the definition is a property of the source file there).
+# quietlight_version_definition(TARGET VERSION): links into TARGET app/app_version.cpp compiled
+# with VERSION, as an object library of its own, so that a new version recompiles that one file
+# (a definition on a file of TARGET itself would change the flags of all of TARGET's files).
 function(quietlight_version_definition target version)
-  get_filename_component(source "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../app/app_version.cpp" ABSOLUTE)
-  target_sources(${target} PRIVATE ${source})
-  set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS QUIETLIGHT_VERSION="${version}")
+  get_filename_component(root "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/.." ABSOLUTE)
+  add_library(${target}_version OBJECT ${root}/app/app_version.cpp)
+  target_include_directories(${target}_version PRIVATE ${root})
+  target_compile_definitions(${target}_version PRIVATE QUIETLIGHT_VERSION="${version}")
+  target_link_libraries(${target}_version PRIVATE quietlight_deps)
+  target_link_libraries(${target} PRIVATE ${target}_version)
 endfunction()
