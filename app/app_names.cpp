@@ -4,7 +4,6 @@
 
 const wxString kAppName = wxS("Quietlight");
 const wxString kVendorName = wxS(QUIETLIGHT_VENDOR_NAME);
-const wxString kAppVersion = wxS(QUIETLIGHT_VERSION);
 
 const wxString kAppCopyright = wxString::FromUTF8("Copyright \xC2\xA9 2026 The Quietlight Project");
 const wxString kAppWebSite = wxS("https://www.quietlight.org/");

@@ -19,6 +19,10 @@ function(quietlight_check_update_settings)
     message(FATAL_ERROR
       "QUIETLIGHT_UPDATE_PUBKEY must be the base64 of a 32-byte Ed25519 key (44 characters)")
   endif()
+  if(DEFINED QUIETLIGHT_VERSION AND NOT QUIETLIGHT_VERSION MATCHES "^(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)( (Beta|RC1|RC2|RC3))?$")
+    message(FATAL_ERROR "QUIETLIGHT_VERSION must be major.minor.patch, optionally followed by a blank "
+      "and Beta, RC1, RC2 or RC3, got '${QUIETLIGHT_VERSION}'")
+  endif()
   if(QUIETLIGHT_UPDATE_PUBKEY STREQUAL "")
     message(STATUS "QUIETLIGHT_UPDATE_PUBKEY is empty: this build will never start an installer")
   endif()
@@ -29,4 +33,16 @@ endfunction()
 function(quietlight_update_definitions target url ca key)
   target_compile_definitions(${target} PRIVATE
     QUIETLIGHT_UPDATE_URL="${url}" QUIETLIGHT_CA_BUNDLE="${ca}" QUIETLIGHT_UPDATE_PUBKEY="${key}")
+endfunction()
+
+# quietlight_version_definition(TARGET VERSION): links into TARGET app/app_version.cpp compiled
+# with VERSION, as an object library of its own, so that a new version recompiles that one file
+# (a definition on a file of TARGET itself would change the flags of all of TARGET's files).
+function(quietlight_version_definition target version)
+  get_filename_component(root "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/.." ABSOLUTE)
+  add_library(${target}_version OBJECT ${root}/app/app_version.cpp)
+  target_include_directories(${target}_version PRIVATE ${root})
+  target_compile_definitions(${target}_version PRIVATE QUIETLIGHT_VERSION="${version}")
+  target_link_libraries(${target}_version PRIVATE quietlight_deps)
+  target_link_libraries(${target} PRIVATE ${target}_version)
 endfunction()

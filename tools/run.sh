@@ -7,6 +7,9 @@ prefix=${QL_PREFIX:-$HOME/.local}
 bash "$root/tools/install-deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIETLIGHT_TESTS=OFF >/dev/null
 cmake --build "$root/build" -j"$(nproc)"
+# A version installed by the installer is reached through the link bin/quietlight: replace the
+# link, not the version it leads to.
+if [ -L "$prefix/bin/quietlight" ]; then rm -f "$prefix/bin/quietlight"; fi
 cmake --install "$root/build" --prefix "$prefix" >/dev/null
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -38,6 +38,20 @@ wxString AutostartEntryPath(const wxString& name) {
     return AutostartFolder() + "/" + name + ".desktop";
 }
 
+wxString AutostartProgram(const wxString& executable) {
+    const wxString versions = "/lib/quietlight/versions/";
+    const int at = executable.rfind(versions);
+    if (at == wxNOT_FOUND) return executable;
+    const wxString prefix = executable.substr(0, at);
+    const wxString inside = executable.substr(at + versions.length()); // <version>/bin/<name>
+    const wxString folder = inside.BeforeFirst('/');
+    if (folder.empty() || inside.substr(folder.length()).Find('/', true) != 4 ||
+        !inside.substr(folder.length()).StartsWith("/bin/"))
+        return executable;
+    const wxString stable = prefix + "/bin/quietlight";
+    return wxFileName::FileExists(stable) ? stable : executable;
+}
+
 bool IsAutoStartEnabled(const wxString& name) {
     return wxFileName::FileExists(AutostartEntryPath(name));
 }

@@ -71,7 +71,7 @@ void MyTaskBarIcon::OnDimNow(wxCommandEvent&) {
 
 void MyTaskBarIcon::OnStartAutomatically(wxCommandEvent&) {
     const bool enable = !IsAutoStartEnabled(kAppName);
-    SetAutoStart(kAppName, wxString(executablePath), enable);
+    SetAutoStart(kAppName, AutostartProgram(executablePath), enable);
     if (m_menu) m_menu->Check(ID_START_AUTOMATICALLY, IsAutoStartEnabled(kAppName));
 }
 

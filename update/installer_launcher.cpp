@@ -1,6 +1,8 @@
 #include "update/installer_launcher.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <spawn.h>
 #include <sys/types.h>
@@ -8,9 +10,29 @@
 
 extern char** environ;
 
+namespace {
+
+// Whether the file at `path` is a shell script: the installer is one, followed by its payload.
+bool IsShellScript(const std::string& path) {
+    const char header[] = "#!/bin/sh\n";
+    char start[sizeof header - 1];
+    FILE* file = std::fopen(path.c_str(), "rbe");
+    if (!file) return false;
+    const bool script = std::fread(start, 1, sizeof start, file) == sizeof start &&
+                        std::memcmp(start, header, sizeof start) == 0;
+    std::fclose(file);
+    return script;
+}
+
+} // namespace
+
 bool LaunchInstaller(const wxString& path) {
     std::string program(path.fn_str());
-    char* argv[] = {&program[0], nullptr};
+    if (!IsShellScript(program)) return false;
+    // Run by the shell rather than executed: the private folder it was downloaded into may be
+    // mounted noexec, which refuses to execute any file in it but not to read one.
+    std::string shell = "/bin/sh";
+    char* argv[] = {&shell[0], &program[0], nullptr};
 
     posix_spawnattr_t attr;
     posix_spawn_file_actions_t actions;
@@ -32,10 +54,9 @@ bool LaunchInstaller(const wxString& path) {
                                         POSIX_SPAWN_SETSIGMASK);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
-    // glibc reports a failed exec (not executable, missing, bad format) as the result here,
-    // rather than as a child that dies at once.
+    // glibc reports a failed exec as the result here, rather than as a child that dies at once.
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
+    const int error = posix_spawn(&pid, shell.c_str(), &actions, &attr, argv, environ);
 
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);

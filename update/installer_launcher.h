@@ -3,7 +3,8 @@
 
 #include <wx/string.h>
 
-// Starts the program at `path` (blanks allowed) with no arguments, in a session of its own so
-// that it outlives this program, with none of this program's open files. True only when the
-// program really started: a file that cannot be run gives false.
+// Starts the installer at `path` (blanks allowed), a shell script, with no arguments: run by
+// /bin/sh, so that a folder mounted noexec still lets it start; in a session of its own so that
+// it outlives this program, with none of this program's open files. True only when it really
+// started: a missing file or one that is not a shell script gives false.
 bool LaunchInstaller(const wxString& path);

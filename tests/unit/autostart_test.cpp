@@ -150,3 +150,26 @@ TEST_F(AutostartTest, AnEntryTheDesktopCannotStartIsRemovedAndReported) {
             << log.errors[0];
     }
 }
+
+// A version folder of an installed tree is removed by a later update: the entry names the stable
+// link instead, and only when that link exists and the path really has the version layout.
+TEST_F(AutostartTest, AVersionFolderIsNamedByItsStableLink) {
+    const std::string prefix = dir / "home/.local";
+    const std::string stable = MakeProgram(prefix + "/bin/quietlight");
+    const std::string other = dir / "elsewhere";
+    const struct {
+        std::string executable, expected;
+    } cases[] = {
+        {prefix + "/lib/quietlight/versions/1.0.1/bin/quietlight", stable},
+        {prefix + "/lib/quietlight/versions/1.0.0 Beta/bin/quietlight", stable},
+        {other + "/lib/quietlight/versions/1.0.1/bin/quietlight",   // no link beside it
+         other + "/lib/quietlight/versions/1.0.1/bin/quietlight"},
+        {prefix + "/lib/quietlight/versions/1.0.1/quietlight",      // not in bin/
+         prefix + "/lib/quietlight/versions/1.0.1/quietlight"},
+        {prefix + "/lib/quietlight/versions/1.0.1/bin/x/quietlight",
+         prefix + "/lib/quietlight/versions/1.0.1/bin/x/quietlight"},
+        {"/usr/bin/quietlight", "/usr/bin/quietlight"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AutostartProgram(c.executable), wxString(c.expected)) << c.executable;
+}

@@ -322,14 +322,13 @@ TEST(Launcher, StartsOnlyWhatCanRun) {
                               "echo \"$# $fd\" > '" << witness << ".new'\n"
                               "mv '" << witness << ".new' '" << witness << "'\n";
 
-    chmod(program.c_str(), 0600);
-    EXPECT_FALSE(LaunchInstaller(program));                 // not executable
     EXPECT_FALSE(LaunchInstaller(folder + "/missing.run"));
     std::ofstream(folder + "/garbage.run") << "<html>404</html>";
     chmod((folder + "/garbage.run").c_str(), 0700);
-    EXPECT_FALSE(LaunchInstaller(folder + "/garbage.run"));  // no program the system can run
+    EXPECT_FALSE(LaunchInstaller(folder + "/garbage.run"));  // not an installer script
 
-    chmod(program.c_str(), 0700);
+    // Started by the shell: the mode counts for nothing, as on a folder mounted noexec.
+    chmod(program.c_str(), 0600);
     const int inherited = open("/dev/null", O_RDONLY);
     ASSERT_EQ(dup2(inherited, 100), 100);
     const bool started = LaunchInstaller(program);

@@ -1,0 +1,271 @@
+#!/bin/sh
+# Quietlight installer: installs the version below for the current user, in a folder of its
+# own, and switches one link to it. Its payload, after this header, is a compressed tar of the
+# installed tree. Needs only sh, tar, xz, coreutils and flock.
+QL_SETUP_VERSION='@VERSION@'
+QL_HEADER_LINES=@HEADER_LINES@
+QL_PAYLOAD_SIZE=@PAYLOAD_SIZE@
+QL_PAYLOAD_SHA256=@PAYLOAD_SHA256@
+
+set -u
+umask 022
+self=$0
+me=QuietlightSetup.run
+
+usage() {
+    cat <<EOF
+Usage: sh $me [OPTION]...
+Installs Quietlight $QL_SETUP_VERSION for you alone, in ~/.local (or \$QL_PREFIX), and starts
+it. Your settings are kept. An installed version that is the same or newer is left in place.
+
+  --prefix DIR      install under DIR instead
+  --no-start        do not start Quietlight once it is installed
+  --allow-older     from a terminal only: replace an installed version even when it is the
+                    same as this one or newer
+  --help            show this help and exit
+
+What it did is written to \${XDG_STATE_HOME:-~/.local/state}/quietlight/install.log.
+EOF
+}
+
+# ---- options
+prefix=${QL_PREFIX:-${HOME:?}/.local}
+no_start=0
+allow_older=0
+while [ $# -gt 0 ]; do
+    case $1 in
+        --help) usage; exit 0 ;;
+        --prefix) [ $# -ge 2 ] || { echo "$me: --prefix needs a folder (see --help)" >&2; exit 2; }
+                  prefix=$2; shift ;;
+        --prefix=*) prefix=${1#--prefix=} ;;
+        --no-start) no_start=1 ;;
+        --allow-older) allow_older=1 ;;
+        *) echo "$me: unknown option '$1' (see --help)" >&2; exit 2 ;;
+    esac
+    shift
+done
+[ -n "$prefix" ] || { echo "$me: the prefix is empty" >&2; exit 2; }
+case $prefix in /*) ;; *) prefix=$PWD/$prefix ;; esac
+case $self in /*) ;; *) self=$PWD/$self ;; esac
+
+# A person at a terminal, or the update of a running program (no terminal at all).
+if (: </dev/tty) 2>/dev/null; then interactive=1; else interactive=0; fi
+
+lib=$prefix/lib/quietlight
+versions=$lib/versions
+launcher=$prefix/bin/quietlight
+state=${XDG_STATE_HOME:-$HOME/.local/state}/quietlight
+log=$state/install.log
+staging=
+cd / || exit 1    # hold no folder busy (the download folder may be a mount of its own)
+
+mkdir -p "$state" 2>/dev/null || state=
+[ -n "$state" ] || log=/dev/null
+
+say() {
+    printf '%s\n' "$me: $*" >&2
+    printf '%s %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$*" >>"$log" 2>/dev/null
+}
+
+installed_version() { [ -r "$lib/current/version" ] && cat "$lib/current/version"; }
+
+# The processes that run an installed Quietlight of this prefix (the old instance), as their
+# /proc/PID/exe links, found by one process (the folders' wildcard characters escaped).
+glob_quote() { printf '%s' "$1" | sed 's/[][*?\\]/\\&/g'; }
+running_instances() {
+    find /proc -mindepth 2 -maxdepth 2 -name exe \
+        \( -lname "$(glob_quote "$versions")/*/bin/quietlight*" -o -lname "$(glob_quote "$prefix")/bin/quietlight" \) \
+        -print 2>/dev/null
+}
+
+wait_limit=${QL_INSTALL_WAIT:-60}
+has_display() { [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; }
+
+# start_quietlight: starts the installed version through the stable link, in a session of its
+# own (it outlives a terminal this installer was run from); its output goes to the log. Sets
+# started_pid.
+start_quietlight() {
+    if command -v setsid >/dev/null 2>&1; then
+        setsid "$launcher" </dev/null >>"$log" 2>&1 9>&- &
+    else
+        nohup "$launcher" </dev/null >>"$log" 2>&1 9>&- &
+    fi
+    started_pid=$!
+}
+
+# wait_instances_end: true once no instance runs, false after the time-out.
+wait_instances_end() {
+    waited=0
+    while [ -n "$(running_instances)" ]; do
+        [ "$waited" -lt "$((wait_limit * 5))" ] || return 1
+        sleep 0.2
+        waited=$((waited + 1))
+    done
+}
+
+# After a failed update (the update ends the old instance right after starting this
+# installer), the installed version is started again once that instance has ended.
+restore_old() {
+    [ "$interactive" = 0 ] && [ "$no_start" = 0 ] && [ -e "$launcher" ] && has_display || return 0
+    wait_instances_end || return 0
+    say "starting the installed version $(installed_version) again"
+    start_quietlight
+}
+
+fail() {
+    say "installation of Quietlight $QL_SETUP_VERSION failed: $*"
+    [ -n "$staging" ] && rm -rf -- "$staging"
+    if command -v notify-send >/dev/null 2>&1; then
+        timeout 10 notify-send -a Quietlight -i dialog-error "Quietlight was not updated" "$*" \
+            >/dev/null 2>&1
+    fi
+    restore_old
+    exit 1
+}
+
+trap 'fail "interrupted"' HUP INT TERM
+
+# ---- one installation at a time
+if [ -n "$state" ] && command -v flock >/dev/null 2>&1; then
+    exec 9>>"$state/install.lock" || fail "cannot open the lock file in $state"
+    flock -n 9 || { say "another installation of Quietlight is running; not starting a second one"; exit 1; }
+fi
+say "installing Quietlight $QL_SETUP_VERSION into $prefix"
+
+# ---- unpack beside the other versions (same file system, so moving it in is atomic)
+mkdir -p "$versions" 2>/dev/null && [ -w "$versions" ] ||
+    fail "cannot write to $versions (check the folder's permissions or choose --prefix)"
+for left in "$versions"/.staging.*; do
+    [ -e "$left" ] && rm -rf -- "$left"      # an interrupted installation; the lock is ours
+done
+staging=$versions/.staging.$$
+mkdir "$staging" || fail "cannot create $staging"
+
+payload() { tail -n +"$((QL_HEADER_LINES + 1))" "$self"; }
+size=$(payload | wc -c) || fail "cannot read $self"
+[ "$size" -eq "$QL_PAYLOAD_SIZE" ] ||
+    fail "the installer is damaged: its payload has $size bytes of $QL_PAYLOAD_SIZE (download it again)"
+sum=$(payload | sha256sum) || fail "cannot read $self"
+[ "${sum%% *}" = "$QL_PAYLOAD_SHA256" ] || fail "the installer is damaged: its payload's checksum is wrong"
+payload | xz -dc | tar -xf - -C "$staging" 2>>"$log" || fail "cannot unpack into $staging (is the disk full?)"
+printf '%s\n' "$QL_SETUP_VERSION" >"$staging/version" || fail "cannot write into $staging"
+
+# ---- the shared libraries it needs, by Debian package
+debian_package() {
+    case $1 in
+        libwx_baseu*) echo libwxbase3.2-1 ;;
+        libwx_*) echo libwxgtk3.2-1 ;;
+        libcurl*) echo libcurl4 ;;
+        libtinyxml2*) echo libtinyxml2-9 ;;
+        libssl*|libcrypto*) echo libssl3 ;;
+        libgtk-3*|libgdk-3*) echo libgtk-3-0 ;;
+        libglib*|libgio*|libgobject*) echo libglib2.0-0 ;;
+        libXss*) echo libxss1 ;;
+        libXext*) echo libxext6 ;;
+        libX11*) echo libx11-6 ;;
+        *) echo "the package providing $1" ;;
+    esac
+}
+if command -v ldd >/dev/null 2>&1; then
+    missing=$(for program in "$staging/bin/quietlight" "$staging"/libexec/quietlight/*; do
+                  ldd "$program" 2>/dev/null
+              done | awk '/=> not found/ { print $1 }' | sort -u)
+    if [ -n "$missing" ]; then
+        packages=$(for so in $missing; do debian_package "$so"; done | sort -u | tr '\n' ' ')
+        fail "libraries that Quietlight needs are missing ($(printf '%s' "$missing" | tr '\n' ' ')); install them with: sudo apt install ${packages% }"
+    fi
+fi
+
+# ---- never a downgrade (unless a person asks for it at a terminal)
+old=$(installed_version) || old=
+if [ -n "$old" ]; then
+    order=$("$staging/libexec/quietlight/quietlight-version-order" "$QL_SETUP_VERSION" "$old") ||
+        fail "cannot compare $QL_SETUP_VERSION with the installed $old"
+    if [ "$order" -le 0 ]; then
+        if [ "$allow_older" = 1 ] && [ "$interactive" = 1 ]; then
+            say "replacing the installed $old with $QL_SETUP_VERSION, as asked"
+        elif [ "$allow_older" = 1 ]; then
+            fail "--allow-older is only taken from a person at a terminal"
+        else
+            fail "Quietlight $old is installed, the same as or newer than $QL_SETUP_VERSION; nothing was changed"
+        fi
+    fi
+fi
+
+# ---- the old instance ends first (the update ends it right after starting this installer)
+wait_instances_end ||
+    fail "Quietlight is still running after ${wait_limit} s; quit it and run the installer again"
+
+# ---- move the new version in, then switch to it with one rename
+name=$(printf '%s' "$QL_SETUP_VERSION" | tr -c 'A-Za-z0-9.' '-')
+[ -e "$versions/$name" ] && name=$name.$(date +%s)
+sync -f "$staging" 2>/dev/null
+mv -T "$staging" "$versions/$name" || fail "cannot move the new version into $versions"
+staging=$versions/$name                       # removed again on a failure from here on
+previous=$(readlink "$lib/current" 2>/dev/null) || previous=
+
+switch_to() {   # switch_to versions/NAME
+    ln -s "$1" "$lib/.current.$$" && mv -T "$lib/.current.$$" "$lib/current" && sync -f "$lib" 2>/dev/null
+}
+switch_to "versions/$name" || { rm -f "$lib/.current.$$"; fail "cannot switch $lib/current to the new version"; }
+staging=
+
+link=../lib/quietlight/current/bin/quietlight
+if [ "$(readlink "$launcher" 2>/dev/null)" != "$link" ]; then
+    mkdir -p "$prefix/bin" && ln -s "$link" "$prefix/bin/.quietlight.$$" &&
+        mv -T "$prefix/bin/.quietlight.$$" "$launcher" ||
+        { rm -f "$prefix/bin/.quietlight.$$"; [ -n "$previous" ] && switch_to "$previous";
+          rm -rf -- "${versions:?}/$name"; fail "cannot create $launcher"; }
+fi
+
+# ---- the applications menu: entry (running the stable link), icons, AppStream data
+replace_file() {   # replace_file SOURCE TARGET: whole or not at all
+    mkdir -p "$(dirname "$2")" && cp "$1" "$2.new.$$" && mv -f "$2.new.$$" "$2" || rm -f "$2.new.$$"
+}
+new=$versions/$name
+exec_value=$(printf '%s' "$launcher" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g' -e 's/%/%%/g')
+entry=share/applications/org.quietlight.Quietlight.desktop
+if [ -f "$new/$entry" ]; then
+    QL_EXEC=$exec_value awk '/^Exec=/ { print "Exec=\"" ENVIRON["QL_EXEC"] "\""; next } { print }' \
+        "$new/$entry" >"$new/$entry.menu" && replace_file "$new/$entry.menu" "$prefix/$entry"
+    rm -f "$new/$entry.menu"
+fi
+(cd "$new" && find share/icons share/metainfo -type f 2>/dev/null) | while IFS= read -r file; do
+    replace_file "$new/$file" "$prefix/$file"
+done
+
+# ---- start it; the previous version stays until the new one has started
+remove_previous() {
+    for folder in "$versions"/*; do
+        [ "$folder" = "$new" ] || rm -rf -- "$folder"
+    done
+}
+if [ "$no_start" = 1 ] || ! has_display; then
+    [ "$no_start" = 1 ] || say "no graphical display: Quietlight is installed but not started"
+    remove_previous
+    say "installed Quietlight $QL_SETUP_VERSION in $prefix"
+    exit 0
+fi
+
+start_quietlight
+check=${QL_START_CHECK:-5}
+ticks=0
+while kill -0 "$started_pid" 2>/dev/null && [ "$ticks" -lt "$((check * 5))" ]; do
+    sleep 0.2
+    ticks=$((ticks + 1))
+done
+if ! kill -0 "$started_pid" 2>/dev/null; then
+    status=0
+    wait "$started_pid" || status=$?
+    if [ "$status" -ne 0 ]; then
+        if [ -n "$previous" ] && [ -e "$lib/$previous" ]; then
+            switch_to "$previous"
+            rm -rf -- "$new"
+            fail "Quietlight $QL_SETUP_VERSION did not start (status $status); the previous version is back"
+        fi
+        fail "Quietlight $QL_SETUP_VERSION did not start (status $status)"
+    fi
+fi
+remove_previous
+say "installed Quietlight $QL_SETUP_VERSION in $prefix and started it"
+exit 0
