@@ -1,7 +1,6 @@
 #include "dimmer/my_frame.h"
 
 #include <gtk/gtk.h>
-#include <wx/bmpbndl.h>
 #include <wx/cursor.h>
 
 #include "app/app_names.h"
@@ -62,7 +61,7 @@ MyFrame::MyFrame(std::unique_ptr<DimPlatform> platform, std::unique_ptr<InputWak
     : wxFrame(nullptr, wxID_ANY, kAppName, wxDefaultPosition, wxDefaultSize, kOverlayStyle,
               "frame"),
       m_timer(),
-      m_taskBarIcon(this),
+      m_tray(this),
       m_icon(),
       m_platform(std::move(platform)),
       m_inputWake(std::move(inputWake)),
@@ -78,8 +77,7 @@ MyFrame::MyFrame(std::unique_ptr<DimPlatform> platform, std::unique_ptr<InputWak
     m_timer.Start(1000, wxTIMER_CONTINUOUS);
 
     m_icon.CopyFromBitmap(GetTrayBitmap());
-    m_taskBarIcon.SetIcon(wxBitmapBundle::FromBitmap(m_icon),
-                          kAppName + wxGetTranslation(" - Right Click for Options"));
+    m_tray.SetIcon(m_icon, kAppName + wxGetTranslation(" - Right Click for Options"));
 
     // The frame is not shown here at all: a full-screen flash at every start would be seen.
     PrepareOverlay(*this);
