@@ -1,7 +1,6 @@
 #include "dimmer/my_frame.h"
 
 #include <gdk/gdk.h>
-#include <wx/bmpbndl.h>
 #include <wx/cursor.h>
 
 #include "app/app_names.h"
@@ -47,7 +46,7 @@ void MyFrame::CreateOverlay(wxFrame& overlay, wxWindow* parent) {
 MyFrame::MyFrame(DesktopBackends backends)
     : wxFrame(),
       m_timer(),
-      m_taskBarIcon(this),
+      m_tray(this),
       m_icon(),
       m_platform(std::move(backends.platform)),
       m_inputWake(std::move(backends.inputWake)),
@@ -65,8 +64,7 @@ MyFrame::MyFrame(DesktopBackends backends)
     m_timer.Start(1000, wxTIMER_CONTINUOUS);
 
     m_icon.CopyFromBitmap(GetTrayBitmap());
-    m_taskBarIcon.SetIcon(wxBitmapBundle::FromBitmap(m_icon),
-                          kAppName + wxGetTranslation(" - Right Click for Options"));
+    m_tray.SetIcon(m_icon, kAppName + wxGetTranslation(" - Right Click for Options"));
 
     // The frame is not shown here at all: a full-screen flash at every start would be seen.
 }

@@ -15,7 +15,7 @@
 #include "dimmer/dim_platform.h"
 #include "dimmer/input_wake.h"
 #include "dimmer/monitors.h"
-#include "tray/my_taskbar_icon.h"
+#include "tray/tray.h"
 
 class MyFrame : public wxFrame {
 public:
@@ -52,7 +52,7 @@ private:
     std::uint32_t m_dimStart = 0;
     std::uint32_t m_delayMs = 0;
     wxTimer m_timer;
-    MyTaskBarIcon m_taskBarIcon;
+    Tray m_tray;
     wxIcon m_icon;
 
     std::unique_ptr<DimPlatform> m_platform;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <string>
-#include <wx/taskbar.h>
 #include <wx/translation.h>
 
 #include "tray/desktop_notification.h"
@@ -19,14 +18,15 @@ wxString MissingTrayText() {
                             "system tray, and this desktop shows none.");
 }
 
-MissingTrayNotice::MissingTrayNotice() {
+MissingTrayNotice::MissingTrayNotice(std::function<bool()> trayShown)
+    : m_trayShown(std::move(trayShown)) {
     m_sessionBus.Get();  // joined in the background, ready by the time of the check
     m_timer.Bind(wxEVT_TIMER, &MissingTrayNotice::OnCheck, this);
     m_timer.StartOnce(kGraceMs);
 }
 
 void MissingTrayNotice::OnCheck(wxTimerEvent& /*event*/) {
-    if (wxTaskBarIcon::IsAvailable()) return;
+    if (m_trayShown()) return;
     const std::string text = MissingTrayText().utf8_string();
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
