@@ -68,7 +68,7 @@ dimmed() { ql_sway_grey_near HEADLESS-1 640 400 55 3; }
 lit() { ql_sway_grey_near HEADLESS-1 640 400 255 3; }
 undim=() grab=()
 for ((i = 0; i < UNDIM_TRIALS; i++)); do
-    ql_wait_until 15 dimmed || ql_fail "not dimmed for trial $i"
+    ql_wait_until 30 dimmed || ql_fail "not dimmed for trial $i"
     _ql_now; g0=$_QL_NOW; ql_sway_grey HEADLESS-1 640 400 >/dev/null; _ql_now
     grab+=($(( (_QL_NOW - g0) / 1000 )))
     ql_sway_key space

@@ -56,6 +56,8 @@ MyFrame::MyFrame(DesktopBackends backends)
     CorrectDimPreferences(app_ints[0], app_ints[1]);
     m_delayMs = static_cast<std::uint32_t>(app_ints[0]) * 1000u;
     m_dimStart = 0;
+    // Sources that notify start watching now, before any "Dim Now" can come.
+    m_platform->SetIdleDelay(m_delayMs);
 
     m_timer.SetOwner(this, wxID_ANY);
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnClose, this);

@@ -11,11 +11,14 @@
 
 class NotifiedIdle {
 public:
-    // A notification for `delayMs` was just made at `now`: nothing is known yet.
+    // A notification for `delayMs` was just made at `now`: it has not said "idle" yet. The input
+    // last known stays where it was (a new delay is no input; taking it for one would end a
+    // dimming); the first notification counts from `now`, so that nothing dims before it speaks.
     void Restart(std::uint32_t now, std::uint32_t delayMs) {
         m_delayMs = delayMs;
         m_idle = false;
-        m_lastInput = now;
+        if (!m_started) m_lastInput = now;
+        m_started = true;
     }
     // The delay's notification said "idle".
     void OnIdle(std::uint32_t now) {
@@ -40,6 +43,7 @@ public:
 
 private:
     std::uint32_t m_delayMs = 0;
+    bool m_started = false;
     bool m_idle = false;
     std::uint32_t m_idleAt = 0;
     std::uint32_t m_lastInput = 0;

@@ -11,9 +11,9 @@
 
 namespace {
 
-// How soon after the last input the wake-up's notification goes idle: longer than the gap
-// between a key's press and release, so that the release of the key that chose "Dim Now" does
-// not count as the next input.
+// How soon after the last input the wake-up's notification goes idle, so that the input after
+// brings "resumed": longer than the gap between a key's press and its release, so that the
+// release of the key that chose "Dim Now" does not count as the next input.
 constexpr std::uint32_t kWakeTimeoutMs = 100;
 
 // Each notification carries its role; the watch is the proxy's queue-independent user data.

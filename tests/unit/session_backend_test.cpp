@@ -108,8 +108,10 @@ TEST(NotifiedIdle, ReachesTheDelayOnlyAfterIdleAndDropsAtResumed) {
     EXPECT_EQ(idle.IdleTime(start + 80000), 0u);
     EXPECT_EQ(idle.IdleTime(start + 80400), 400u);
 
-    // A new delay starts from nothing.
+    // A new delay is no input: the time since the last input goes on (a dimming would otherwise
+    // end), but the new notification has not said "idle" yet.
     idle.OnIdle(start + 95000);
     idle.Restart(start + 96000, 20000);
-    EXPECT_EQ(idle.IdleTime(start + 96000), 0u);
+    EXPECT_EQ(idle.IdleTime(start + 96000), 16000u);
+    EXPECT_EQ(idle.IdleTime(start + 200000), 19999u);
 }
