@@ -125,9 +125,11 @@ std::vector<DBusMenu::Row> MenuRows(wxMenu& menu) {
 }
 
 DBusMenu::DBusMenu(std::function<wxMenu*()> build, std::function<void(int)> onClicked)
-    : m_build(std::move(build)), m_onClicked(std::move(onClicked)) {}
+    : m_build(std::move(build)), m_onClicked(std::move(onClicked)), m_cancel(g_cancellable_new()) {}
 
 DBusMenu::~DBusMenu() {
+    g_cancellable_cancel(m_cancel);
+    g_object_unref(m_cancel);
     if (m_registration) g_dbus_connection_unregister_object(m_bus, m_registration);
     if (m_bus) g_object_unref(m_bus);
 }
@@ -213,15 +215,38 @@ GVariant* DBusMenu::Layout(const std::vector<Row>& rows, const Row& row, int dep
     return g_variant_new("(i@a{sv}av)", row.id, Properties(row, names), &children);
 }
 
-bool DBusMenu::Clicked(int id, const char* eventId) {
+bool DBusMenu::Event(int id, const char* eventId, std::vector<int>& commands) const {
     const Row* row = Find(m_rows, id);
     if (!row) return false;
-    // Commands run after the reply: a command may open a modal prompt, and the host that sent
-    // the event is not kept waiting for it.
     if (std::strcmp(eventId, "clicked") == 0 && row->enabled && !row->submenu &&
         !row->separator && id < kFirstRowId)
-        m_onClicked(id);
+        commands.push_back(id);
     return true;
+}
+
+namespace {
+struct PendingCommands {
+    DBusMenu* menu;
+    std::vector<int> commands;
+};
+} // namespace
+
+void DBusMenu::RunAfterReply(std::vector<int> commands) {
+    if (commands.empty()) return;
+    g_dbus_connection_flush(m_bus, m_cancel, &DBusMenu::OnFlushed,
+                            new PendingCommands{this, std::move(commands)});
+}
+
+void DBusMenu::OnFlushed(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* pending = static_cast<PendingCommands*>(data);
+    GError* error = nullptr;
+    g_dbus_connection_flush_finish(G_DBUS_CONNECTION(source), result, &error);
+    // Cancelled: the menu is gone. Any other failure: the bus is, and the commands still run.
+    const bool gone = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    if (error) g_error_free(error);
+    if (!gone)
+        for (int id : pending->commands) pending->menu->m_onClicked(id);
+    delete pending;
 }
 
 void DBusMenu::OnMethodCall(GDBusConnection* /*bus*/, const gchar* /*sender*/,
@@ -286,10 +311,12 @@ void DBusMenu::HandleCall(const gchar* method, GVariant* params,
         gint32 id = 0;
         const gchar* eventId = nullptr;
         g_variant_get(params, "(i&svu)", &id, &eventId, nullptr, nullptr);
-        if (Clicked(id, eventId))
+        std::vector<int> commands;
+        if (Event(id, eventId, commands))
             g_dbus_method_invocation_return_value(invocation, nullptr);
         else
             noItem(id);
+        RunAfterReply(std::move(commands));
     } else if (std::strcmp(method, "EventGroup") == 0) {
         GVariantIter* events = nullptr;
         g_variant_get(params, "(a(isvu))", &events);
@@ -297,10 +324,12 @@ void DBusMenu::HandleCall(const gchar* method, GVariant* params,
         g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
         gint32 id = 0;
         const gchar* eventId = nullptr;
+        std::vector<int> commands;
         while (g_variant_iter_next(events, "(i&svu)", &id, &eventId, nullptr, nullptr))
-            if (!Clicked(id, eventId)) g_variant_builder_add(&errors, "i", id);
+            if (!Event(id, eventId, commands)) g_variant_builder_add(&errors, "i", id);
         g_variant_iter_free(events);
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
+        RunAfterReply(std::move(commands));
     } else if (std::strcmp(method, "AboutToShow") == 0) {
         // The moment a host opens the menu: its marks must show the state now (the start-up
         // entry may have been changed by another program).

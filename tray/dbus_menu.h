@@ -53,7 +53,12 @@ private:
     static GVariant* Properties(const Row& row, const char* const* names);
     static GVariant* Layout(const std::vector<Row>& rows, const Row& row, int depth,
                             const char* const* names);
-    bool Clicked(int id, const char* eventId);
+    // Whether the item exists; a click on a command is remembered in `commands`.
+    bool Event(int id, const char* eventId, std::vector<int>& commands) const;
+    // The commands run once the reply has left: a command may end the program or open a
+    // modal prompt, and the host that sent the event gets its answer first.
+    void RunAfterReply(std::vector<int> commands);
+    static void OnFlushed(GObject* source, GAsyncResult* result, gpointer data);
 
     std::function<wxMenu*()> m_build;
     std::function<void(int)> m_onClicked;
@@ -62,6 +67,7 @@ private:
     GDBusConnection* m_bus = nullptr;
     std::string m_path;
     guint m_registration = 0;
+    GCancellable* m_cancel;
 };
 
 // The rows of a menu, root first; labels converted to the dbusmenu mnemonic marker.

@@ -53,7 +53,8 @@ GVariant* NoPixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nul
 SniTray::SniTray(TrayMenu& menu)
     : m_menu(menu),
       m_dbusMenu([&menu] { return menu.Build(); },
-                 // Run after the D-Bus reply: a command may open a modal prompt.
+                 // From the event loop itself rather than inside a D-Bus callback: a command
+                 // may open a modal prompt.
                  [&menu](int id) {
                      menu.CallAfter([&menu, id] {
                          wxCommandEvent event(wxEVT_MENU, id);

@@ -86,10 +86,13 @@ void Tray::Choose(Kind kind) {
     if (kind == m_kind) return;
     if (TrayBackend* current = Current()) current->Hide();
     m_kind = kind;
-    std::fprintf(stderr, "quietlight: tray: %s\n",
+    // A choice, not a fault: "quietlight:" lines are kept for faults.
+    std::fprintf(stderr, "%s\n",
                  kind == Kind::StatusNotifier
-                     ? "StatusNotifierItem (a StatusNotifierWatcher is on the session bus)"
-                     : "XEmbed system tray icon (no StatusNotifierWatcher on the session bus)");
+                     ? "Quietlight tray: StatusNotifierItem (a StatusNotifierWatcher is on the "
+                       "session bus)"
+                     : "Quietlight tray: XEmbed system tray icon (no StatusNotifierWatcher on "
+                       "the session bus)");
     std::fflush(stderr);
     if (m_icon.IsOk()) Current()->Show(m_icon, m_tooltip);
 }

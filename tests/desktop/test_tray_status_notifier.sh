@@ -50,7 +50,7 @@ autostart=$XDG_CONFIG_HOME/autostart/Quietlight.desktop
 # ---- the item registers; its tooltip and icon are those of the X11 icon
 ql_app_start
 ITEM=$(ql_wait_output 15 registered_item) || ql_fail "no item registered with the watcher"
-grep -q '^quietlight: tray: StatusNotifierItem' "$(ql_app_stderr)" ||
+grep -q '^Quietlight tray: StatusNotifierItem ' "$(ql_app_stderr)" ||
     ql_fail "stderr does not name the tray chosen: $(cat "$(ql_app_stderr)")"
 item=$(sni item "$ITEM" /StatusNotifierItem) || ql_fail "cannot read the item's properties"
 [[ $item == $'tooltip Quietlight - Right Click for Options\nmenu /MenuBar\nitem-is-menu True\nicon 64x64' ]] ||
@@ -104,7 +104,7 @@ ql_app_wait_exit 15 || rc=$?
 # ---- the watcher comes and goes: the X11 icon without it, the item with it
 ql_process_stop "$WATCHER_NAME"
 tray_start
-grep -q '^quietlight: tray: XEmbed' "$(ql_app_stderr)" || ql_fail "stderr does not name the X11 tray"
+grep -q '^Quietlight tray: XEmbed ' "$(ql_app_stderr)" || ql_fail "stderr does not name the X11 tray"
 watcher_start 2
 ITEM=$(ql_wait_output 15 registered_item) || ql_fail "the item did not register with a new watcher"
 ql_wait_until 10 no_xembed_icon || ql_fail "the X11 icon stayed beside the item"
