@@ -85,6 +85,11 @@ ql_sway_start() {
     _ql_need sway swaymsg swaybg grim dbus-daemon setpriv
     ql_sandbox
     _ql_sway_user
+    # The program and the fixtures are run by the test user: their folders must let it in.
+    _ql_as test -x "$QL_APP" ||
+        ql_fail "the test user $QL_TEST_USER cannot run $QL_APP (a folder above it lacks o+x)"
+    _ql_as test -r "$QL_HARNESS_DIR/../fixtures/core_lib.sh" ||
+        ql_fail "the test user $QL_TEST_USER cannot read the test fixtures in $QL_HARNESS_DIR/.."
     export NO_AT_BRIDGE=1 GDK_BACKEND=wayland XDG_SESSION_TYPE=wayland
     unset DISPLAY
     _ql_start_dbus
