@@ -134,6 +134,7 @@ void SniTray::OnRegistered(GObject* source, GAsyncResult* result, gpointer self)
         std::fprintf(stderr, "quietlight: the StatusNotifierWatcher refused the tray icon: %s\n",
                      error->message);
         g_error_free(error);
+        if (tray->m_shown && tray->m_onRefused) tray->m_onRefused();
     }
 }
 

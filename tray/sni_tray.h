@@ -3,6 +3,7 @@
 // lists and tray hosts (KDE Plasma, waybar, GNOME's AppIndicator extension) draw, with the menu
 // offered through DBusMenu. Every call to another program is asynchronous and bounded.
 
+#include <functional>
 #include <gio/gio.h>
 #include <string>
 #include <wx/icon.h>
@@ -18,6 +19,9 @@ public:
     ~SniTray() override;
     SniTray(const SniTray&) = delete;
     SniTray& operator=(const SniTray&) = delete;
+
+    // Called when the watcher refuses the item or does not answer.
+    void SetOnRefused(std::function<void()> onRefused) { m_onRefused = std::move(onRefused); }
 
     // Puts the item and its menu on `bus`; false when they cannot be registered there.
     bool Attach(GDBusConnection* bus);
@@ -49,4 +53,5 @@ private:
     bool m_registered = false;
     wxIcon m_icon;
     std::string m_tooltip;
+    std::function<void()> m_onRefused;
 };

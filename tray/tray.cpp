@@ -23,6 +23,9 @@ Tray::Tray(MyFrame* frame)
     m_menu.SetOnCommandDone([this] {
         if (TrayBackend* current = Current()) current->MenuChanged();
     });
+    // A watcher that refuses the item (or hangs) leaves the icon to the X11 tray until a new
+    // watcher comes.
+    m_statusNotifier.SetOnRefused([this] { Choose(Kind::XEmbed); });
     m_bus.SetOnJoined([this](GDBusConnection* bus) { OnBusJoined(bus); });
     m_bus.Get();
     if (!m_bus.Joining()) {

@@ -14,7 +14,8 @@ source "$(dirname "$0")/fixtures/tray_lib.sh"
 WATCHER_OUT=
 watcher_start() {
     local n=${1:-1}
-    ql_spawn "watcher.$n" "$QL_PYTHON" "$TRAY_FIXTURES/tray_sni_watcher.py"
+    shift
+    ql_spawn "watcher.$n" "$QL_PYTHON" "$TRAY_FIXTURES/tray_sni_watcher.py" "$@"
     WATCHER_NAME=watcher.$n
     WATCHER_OUT=$QL_SANDBOX/logs/watcher.$n.out
     ql_wait_until 15 grep -qx ready "$WATCHER_OUT" || ql_fail "the stand-in watcher did not start"
@@ -44,7 +45,7 @@ english_menu() {
 
 # An X11 tray is there too: the item is still preferred, and only one icon shows.
 ql_desktop_start --tray --wm
-watcher_start
+watcher_start 1
 autostart=$XDG_CONFIG_HOME/autostart/Quietlight.desktop
 
 # ---- the item registers; its tooltip and icon are those of the X11 icon
@@ -110,4 +111,10 @@ ITEM=$(ql_wait_output 15 registered_item) || ql_fail "the item did not register 
 ql_wait_until 10 no_xembed_icon || ql_fail "the X11 icon stayed beside the item"
 ql_process_stop "$WATCHER_NAME"
 ql_wait_tray_icon 15 quietlight >/dev/null || ql_fail "no X11 icon after the watcher left"
+tray_term
+
+# ---- a watcher that refuses the item leaves the icon to the X11 tray
+watcher_start 3 --refuse
+tray_start
+grep -q '^refused ' "$WATCHER_OUT" || ql_fail "the program did not offer the item to the watcher"
 tray_term
