@@ -21,6 +21,8 @@
 #include "app/display_loss.h"
 #include "app/early_signals.h"
 #include "app/prefs.h"
+#include "app/session_setup.h"
+#include "dimmer/desktop_backends.h"
 #include "dimmer/my_frame.h"
 #include "ui/help.h"
 #include "ui/language.h"
@@ -55,8 +57,10 @@ bool MyApp::Initialize(int& argc, wxChar** argv) {
     // Arguments are ignored, GTK's own options (--display, --sync, ...) included: the toolkit
     // and GTK see the program name only.
     int programOnly = argc > 0 ? 1 : 0;
+    m_sessionFacts = PrepareToolkitDisplay();
     const bool ok = wxApp::Initialize(programOnly, argv);
     if (setHere) wxUnsetEnv("GDK_GL");
+    if (ok) m_session = ChooseDesktopBackend(m_sessionFacts);
     return ok;
 }
 
@@ -104,12 +108,16 @@ bool MyApp::OnInit() {
         if (update == 1) return false;
     }
 
-    auto* frame = new MyFrame;
+    auto* frame = new MyFrame(MakeDesktopBackends(m_session));
     SetTopWindow(frame);
+    // Soon, once the session bus is joined; the menu is offered all the same.
+    if (m_session.overlay == OverlayKind::Unavailable)
+        m_cannotDim = std::make_unique<DelayedNotice>(1000, [] { return true; }, CannotDimText);
     return true;
 }
 
 int MyApp::OnExit() {
+    m_cannotDim.reset();
     // An open help frame saves its settings into the store, so it closes before the store goes.
     CloseHelp();
     ReleaseConfig();

@@ -1,10 +1,13 @@
 #pragma once
 // The application object: start-up in a fixed order, shutdown, and the end of the session.
 
+#include <memory>
 #include <wx/app.h>
 
 #include "app/instance_lock.h"
 #include "app/ipc_channel.h"
+#include "dimmer/session_backend.h"
+#include "tray/desktop_notification.h"
 
 class MyApp : public wxApp {
 public:
@@ -28,6 +31,11 @@ private:
     NIpcServer m_ipcServer;
     // Held from a probe that found nobody until the process ends.
     InstanceLock m_instanceLock;
+    // What the session was found to be, before and after the toolkit opened its display.
+    SessionFacts m_sessionFacts;
+    SessionBackend m_session;
+    // Where nothing can dim this desktop, the user is told once.
+    std::unique_ptr<DelayedNotice> m_cannotDim;
 };
 
 wxDECLARE_APP(MyApp);

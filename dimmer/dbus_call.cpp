@@ -40,8 +40,10 @@ void AsyncBus::OnJoined(GObject* /*source*/, GAsyncResult* result, gpointer data
     // Losing a bus is no reason for this program to end.
     if (bus) g_dbus_connection_set_exit_on_close(bus, FALSE);
     if (attempt->owner) {
-        attempt->owner->m_bus = bus;
-        attempt->owner->m_attempt = nullptr;
+        AsyncBus* owner = attempt->owner;
+        owner->m_bus = bus;
+        owner->m_attempt = nullptr;
+        if (owner->m_onJoined) owner->m_onJoined(bus);
     } else if (bus) {
         g_object_unref(bus);
     }

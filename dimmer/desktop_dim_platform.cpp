@@ -9,6 +9,8 @@
 #include "dimmer/monotonic_clock.h"
 #include "dimmer/mutter_idle_time.h"
 #include "dimmer/screensaver_service.h"
+#include "dimmer/session_backend.h"
+#include "dimmer/wayland_idle_watch.h"
 #include "dimmer/x11_idle_time.h"
 
 namespace {
@@ -21,8 +23,9 @@ Display* ToolkitXDisplay() {
 
 class DesktopDimPlatform : public DimPlatform {
 public:
-    DesktopDimPlatform() {
-        m_hasX11 = m_x11.Open(ToolkitXDisplay());
+    DesktopDimPlatform(IdleKind idle, std::shared_ptr<WaylandIdleWatch> wayland)
+        : m_idle(idle), m_wayland(std::move(wayland)) {
+        m_hasX11 = idle == IdleKind::X11ScreenSaver && m_x11.Open(ToolkitXDisplay());
         // Joined now, in the background, so that the first question finds them ready.
         m_sessionBus.Get();
         m_systemBus.Get();
@@ -32,12 +35,26 @@ public:
 
     std::optional<std::uint32_t> GetIdleTime() override {
         std::uint32_t idle = 0;
-        if (m_hasX11) {
-            if (m_x11.Query(idle)) return idle;
-        } else if (QueryMutterIdleTime(m_sessionBus.Get(), idle)) {
-            return idle;
+        switch (m_idle) {
+        case IdleKind::X11ScreenSaver:
+            // GNOME's idle monitor where there is no X server after all.
+            if (m_hasX11 ? m_x11.Query(idle) : QueryMutterIdleTime(m_sessionBus.Get(), idle))
+                return idle;
+            return std::nullopt;
+        case IdleKind::MutterIdleMonitor:
+            if (QueryMutterIdleTime(m_sessionBus.Get(), idle)) return idle;
+            return std::nullopt;
+        case IdleKind::ExtIdleNotify:
+        case IdleKind::KdeIdle:
+            if (m_wayland) return m_wayland->IdleTime();
+            return std::nullopt;
+        case IdleKind::Unavailable: break;
         }
         return std::nullopt;
+    }
+
+    void SetIdleDelay(std::uint32_t delayMs) override {
+        if (m_wayland) m_wayland->SetDelay(delayMs);
     }
 
     bool CanDimDisplay() override {
@@ -54,6 +71,8 @@ public:
     }
 
 private:
+    IdleKind m_idle;
+    std::shared_ptr<WaylandIdleWatch> m_wayland;
     X11IdleTime m_x11;
     bool m_hasX11 = false;
     AsyncBus m_sessionBus{G_BUS_TYPE_SESSION};
@@ -63,6 +82,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<DimPlatform> MakeDesktopDimPlatform() {
-    return std::make_unique<DesktopDimPlatform>();
+std::unique_ptr<DimPlatform> MakeDesktopDimPlatform(IdleKind idle,
+                                                    std::shared_ptr<WaylandIdleWatch> wayland) {
+    return std::make_unique<DesktopDimPlatform>(idle, std::move(wayland));
 }

@@ -17,9 +17,17 @@ public:
     virtual std::optional<std::uint32_t> GetIdleTime() = 0;
     // False while some program holds the display on (a video player, a presentation).
     virtual bool CanDimDisplay() = 0;
+    // The delay the watch dims after. Sources that notify "idle after N ms" rather than tell
+    // the idle time watch for it; the others need not know.
+    virtual void SetIdleDelay(std::uint32_t /*delayMs*/) {}
 };
 
-// The platform of the running desktop: X11 screen-saver idle time (GNOME's idle monitor where
-// there is no X server), the inhibitors that GNOME, KDE and logind report, and those made with
-// this program's own screen-saver service where the desktop has none.
-std::unique_ptr<DimPlatform> MakeDesktopDimPlatform();
+class WaylandIdleWatch;
+enum class IdleKind;
+
+// The platform of the running desktop: the idle time from the source chosen for the session
+// (`wayland` is the watch of the Wayland protocols, when chosen), the inhibitors that GNOME, KDE
+// and logind report, and those made with this program's own screen-saver service where the
+// desktop has none.
+std::unique_ptr<DimPlatform> MakeDesktopDimPlatform(IdleKind idle,
+                                                    std::shared_ptr<WaylandIdleWatch> wayland);

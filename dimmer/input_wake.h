@@ -19,4 +19,4 @@ public:
 
 // The X server's IDLETIME counter (SYNC extension) on the toolkit's connection; a watch that
 // never fires where there is no X server.
-std::unique_ptr<InputWake> MakeDesktopInputWake();
+std::unique_ptr<InputWake> MakeX11InputWake();

@@ -1,7 +1,6 @@
 #include "dimmer/my_frame.h"
 
-#include <gtk/gtk.h>
-#include <wx/bmpbndl.h>
+#include <gdk/gdk.h>
 #include <wx/cursor.h>
 
 #include "app/app_names.h"
@@ -26,29 +25,6 @@ void PrepareOverlay(wxFrame& overlay) {
     overlay.SetBackgroundColour(*wxBLACK);
     overlay.SetTransparent(static_cast<wxByte>(app_ints[1]));
     overlay.SetCursor(wxCursor(wxCURSOR_BLANK));
-    // The keyboard focus stays with the program the user was working in, so the keys that end
-    // the dimming reach it.
-    gtk_window_set_accept_focus(GTK_WINDOW(overlay.GetHandle()), FALSE);
-    gtk_window_set_focus_on_map(GTK_WINDOW(overlay.GetHandle()), FALSE);
-}
-
-// Full screen on one monitor. The area is given first as well, so that the frame covers the
-// monitor even where no window manager makes it full screen.
-void ShowOnMonitor(wxFrame& overlay, int index, const wxRect& area) {
-    overlay.SetSize(area);
-    gtk_window_fullscreen_on_monitor(GTK_WINDOW(overlay.GetHandle()), gdk_screen_get_default(),
-                                     index);
-    overlay.Show(true);
-    overlay.Raise();
-}
-
-// A shown full-screen frame leaves full-screen mode to be moved, then takes it on its new
-// monitor.
-void MoveToMonitor(wxFrame& overlay, int index, const wxRect& area) {
-    GtkWindow* window = GTK_WINDOW(overlay.GetHandle());
-    gtk_window_unfullscreen(window);
-    overlay.SetSize(area);
-    gtk_window_fullscreen_on_monitor(window, gdk_screen_get_default(), index);
 }
 
 } // namespace
@@ -58,18 +34,30 @@ void CorrectDimPreferences(int& delaySeconds, int& opacity) {
     if (opacity < 100 || opacity > 255) opacity = 200;
 }
 
-MyFrame::MyFrame(std::unique_ptr<DimPlatform> platform, std::unique_ptr<InputWake> inputWake)
-    : wxFrame(nullptr, wxID_ANY, kAppName, wxDefaultPosition, wxDefaultSize, kOverlayStyle,
-              "frame"),
+// Created in two steps, so that the placement can set the window up before it is first shown
+// (a layer-shell surface must be declared one before it is mapped).
+void MyFrame::CreateOverlay(wxFrame& overlay, wxWindow* parent) {
+    overlay.Create(parent, wxID_ANY, kAppName, wxDefaultPosition, wxDefaultSize, kOverlayStyle,
+                   "frame");
+    if (m_placement) m_placement->prepare(overlay);
+    PrepareOverlay(overlay);
+}
+
+MyFrame::MyFrame(DesktopBackends backends)
+    : wxFrame(),
       m_timer(),
-      m_taskBarIcon(this),
+      m_tray(this),
       m_icon(),
-      m_platform(std::move(platform)),
-      m_inputWake(std::move(inputWake)),
+      m_platform(std::move(backends.platform)),
+      m_inputWake(std::move(backends.inputWake)),
+      m_placement(backends.overlay),
       m_monitorWatch([this] { OnMonitorsChanged(); }) {
+    CreateOverlay(*this, nullptr);
     CorrectDimPreferences(app_ints[0], app_ints[1]);
     m_delayMs = static_cast<std::uint32_t>(app_ints[0]) * 1000u;
     m_dimStart = 0;
+    // Sources that notify start watching now, before any "Dim Now" can come.
+    m_platform->SetIdleDelay(m_delayMs);
 
     m_timer.SetOwner(this, wxID_ANY);
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnClose, this);
@@ -78,11 +66,9 @@ MyFrame::MyFrame(std::unique_ptr<DimPlatform> platform, std::unique_ptr<InputWak
     m_timer.Start(1000, wxTIMER_CONTINUOUS);
 
     m_icon.CopyFromBitmap(GetTrayBitmap());
-    m_taskBarIcon.SetIcon(wxBitmapBundle::FromBitmap(m_icon),
-                          kAppName + wxGetTranslation(" - Right Click for Options"));
+    m_tray.SetIcon(m_icon, kAppName + wxGetTranslation(" - Right Click for Options"));
 
     // The frame is not shown here at all: a full-screen flash at every start would be seen.
-    PrepareOverlay(*this);
 }
 
 MyFrame::~MyFrame() {
@@ -91,6 +77,8 @@ MyFrame::~MyFrame() {
 }
 
 void MyFrame::ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs) {
+    // Nothing can cover this desktop (said once at start-up).
+    if (!m_placement) return;
     m_dimStart = now;
     m_inputGraceMs = inputGraceMs;
     m_dimmed = true;
@@ -117,10 +105,8 @@ void MyFrame::CoverMonitors() {
         m_monitorOverlays.pop_back();
     }
     while (m_monitorOverlays.size() + 1 < monitors.size()) {
-        auto* overlay =
-            new wxFrame(this, wxID_ANY, kAppName, wxDefaultPosition, wxDefaultSize, kOverlayStyle,
-                        "frame");
-        PrepareOverlay(*overlay);
+        auto* overlay = new wxFrame();
+        CreateOverlay(*overlay, this);
         BindOverlayInput(*overlay);
         m_monitorOverlays.push_back(overlay);
     }
@@ -130,12 +116,12 @@ void MyFrame::CoverMonitors() {
         if (i < shown) {
             // Already shown: hiding and showing again would race with the window manager,
             // which clears the full-screen state of a window it sees withdrawn.
-            if (m_covered[i] != monitors[i]) MoveToMonitor(overlay, index, monitors[i]);
+            if (m_covered[i] != monitors[i]) m_placement->move(overlay, index, monitors[i]);
             overlay.Raise();
         } else {
             // The opacity prompt sets this frame's; the others follow at their next showing.
             if (i > 0) overlay.SetTransparent(static_cast<wxByte>(app_ints[1]));
-            ShowOnMonitor(overlay, index, monitors[i]);
+            m_placement->show(overlay, index, monitors[i]);
         }
     }
     m_covered = monitors;
@@ -180,6 +166,7 @@ void MyFrame::Decide() {
     state.dimStart = m_dimStart;
     state.delayMs = m_delayMs;
     state.inputGraceMs = m_inputGraceMs;
+    m_platform->SetIdleDelay(m_delayMs);
     const DimTickResult result = DecideDimTick(state, m_idleEstimate, *m_platform);
     m_idleUnknown = !result.idleKnown;
     if (result.action == DimAction::Dim)

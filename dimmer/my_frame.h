@@ -10,16 +10,17 @@
 #include <wx/icon.h>
 #include <wx/timer.h>
 
+#include "dimmer/desktop_backends.h"
 #include "dimmer/dim_decision.h"
 #include "dimmer/dim_platform.h"
 #include "dimmer/input_wake.h"
 #include "dimmer/monitors.h"
-#include "tray/my_taskbar_icon.h"
+#include "tray/tray.h"
 
 class MyFrame : public wxFrame {
 public:
-    explicit MyFrame(std::unique_ptr<DimPlatform> platform = MakeDesktopDimPlatform(),
-                     std::unique_ptr<InputWake> inputWake = MakeDesktopInputWake());
+    // `backends.overlay` null: this session cannot be dimmed; the menu works all the same.
+    explicit MyFrame(DesktopBackends backends);
     ~MyFrame() override;
 
     // Dims at once, whatever the idle time and the inhibitors; the next input undims.
@@ -45,15 +46,18 @@ private:
     void OnMonitorsChanged();
     void ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs);
     void HideOverlay();
+    // Creates `overlay` (made with its default constructor) as an overlay frame.
+    void CreateOverlay(wxFrame& overlay, wxWindow* parent);
 
     std::uint32_t m_dimStart = 0;
     std::uint32_t m_delayMs = 0;
     wxTimer m_timer;
-    MyTaskBarIcon m_taskBarIcon;
+    Tray m_tray;
     wxIcon m_icon;
 
     std::unique_ptr<DimPlatform> m_platform;
     std::unique_ptr<InputWake> m_inputWake;
+    const OverlayPlacement* m_placement;
     // The window's own shown state is unreliable after a full-screen show and hide on GTK.
     bool m_dimmed = false;
     // The overlays of the second and later monitors, children of this frame; and the monitors

@@ -110,4 +110,4 @@ private:
 
 } // namespace
 
-std::unique_ptr<InputWake> MakeDesktopInputWake() { return std::make_unique<X11InputWake>(); }
+std::unique_ptr<InputWake> MakeX11InputWake() { return std::make_unique<X11InputWake>(); }

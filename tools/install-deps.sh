@@ -8,6 +8,7 @@ build_packages=(
   libwxgtk3.2-dev libgtk-3-dev libglib2.0-dev libx11-dev libxext-dev libxss-dev
   gettext wx3.2-i18n
   libcurl4-openssl-dev libtinyxml2-dev libssl-dev
+  libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols libgtk-layer-shell-dev
 )
 test_packages=(
   googletest libgtest-dev
@@ -16,6 +17,7 @@ test_packages=(
   xautolock procps xserver-xorg-core xserver-xorg-video-dummy
   appstream locales
   nginx-light openssl curl
+  sway swaybg grim wtype waybar util-linux passwd
 )
 # Locales the language tests start the program under (a language the system lacks is unknown).
 test_locales=(fr_FR fr_CA bem_ZM)

@@ -4,6 +4,7 @@
 // the icon, this tells the user once: on stderr, and as a desktop notification where a
 // notification service runs.
 
+#include <functional>
 #include <wx/string.h>
 #include <wx/timer.h>
 
@@ -11,13 +12,15 @@
 
 class MissingTrayNotice {
 public:
-    MissingTrayNotice();
+    // `trayShown` tells whether any tray shows the icon by then.
+    explicit MissingTrayNotice(std::function<bool()> trayShown);
     MissingTrayNotice(const MissingTrayNotice&) = delete;
     MissingTrayNotice& operator=(const MissingTrayNotice&) = delete;
 
 private:
     void OnCheck(wxTimerEvent& event);
 
+    std::function<bool()> m_trayShown;
     wxTimer m_timer;
     AsyncBus m_sessionBus{G_BUS_TYPE_SESSION};
 };

@@ -67,6 +67,9 @@ _QL_NAMES=()
 _QL_PIDS=()
 _QL_RUNNING=()
 _QL_EXIT_HOOKS=()
+# A command that runs what follows as another user (the Wayland harness's test user); empty
+# for the invoking user.
+_QL_RUN_AS=()
 _QL_APP_COUNT=0
 QL_APP_PID=
 QL_APP_ERR=
@@ -279,7 +282,7 @@ _ql_is_running() { _ql_index_of "$1" && _ql_alive "${_QL_PIDS[_QL_INDEX]}"; }
 _ql_start() {
     local name=$1; shift
     local logs=$QL_SANDBOX/logs
-    ( cd "${HOME:-/}" && exec "$@" ) >"$logs/$name.out" 2>"$logs/$name.err" </dev/null &
+    ( cd "${HOME:-/}" && exec "${_QL_RUN_AS[@]}" "$@" ) >"$logs/$name.out" 2>"$logs/$name.err" </dev/null &
     _QL_LAST_PID=$!
     _QL_NAMES+=("$name")
     _QL_PIDS+=("$_QL_LAST_PID")
@@ -669,7 +672,7 @@ ql_desktop_start() {
 # the sandbox environment; prefix VAR=value to change it for this start).
 # Pid in QL_APP_PID; logs in logs/app.N.{out,err}. Call directly, not in $(...).
 ql_app_start() {
-    [[ -n ${DISPLAY:-} ]] || ql_fail "ql_app_start before ql_desktop_start"
+    [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]] || ql_fail "ql_app_start before ql_desktop_start"
     [[ -x $QL_APP ]] || ql_fail "program not found or not executable: $QL_APP"
     _QL_APP_COUNT=$(( _QL_APP_COUNT + 1 ))
     _ql_start "app.$_QL_APP_COUNT" "$QL_APP" "$@"

@@ -1,0 +1,35 @@
+#include "dimmer/desktop_backends.h"
+
+#include "dimmer/wayland_idle_watch.h"
+
+namespace {
+
+// The next input as the compositor's idle notifications tell it.
+class WaylandInputWake : public InputWake {
+public:
+    explicit WaylandInputWake(std::shared_ptr<WaylandIdleWatch> watch) : m_watch(std::move(watch)) {}
+    ~WaylandInputWake() override { Disarm(); }
+    bool Arm(std::function<void()> onInput) override { return m_watch->ArmWake(std::move(onInput)); }
+    void Disarm() override { m_watch->DisarmWake(); }
+
+private:
+    std::shared_ptr<WaylandIdleWatch> m_watch;
+};
+
+} // namespace
+
+DesktopBackends MakeDesktopBackends(const SessionBackend& backend) {
+    DesktopBackends made;
+    std::shared_ptr<WaylandIdleWatch> wayland = WaylandIdleWatch::Open(backend.idle);
+    made.platform = MakeDesktopDimPlatform(backend.idle, wayland);
+    if (wayland)
+        made.inputWake = std::make_unique<WaylandInputWake>(wayland);
+    else
+        made.inputWake = MakeX11InputWake();
+    switch (backend.overlay) {
+    case OverlayKind::X11Windows: made.overlay = &X11OverlayPlacement(); break;
+    case OverlayKind::LayerShell: made.overlay = &LayerShellOverlayPlacement(); break;
+    case OverlayKind::Unavailable: made.overlay = nullptr; break;
+    }
+    return made;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Idle notifications from a Wayland compositor (ext-idle-notify-v1, or org_kde_kwin_idle where
+// only that is offered), on the toolkit's own Wayland connection and seat: their events are
+// dispatched by the toolkit's event loop.
+//
+// One notification watches for the current delay and is made anew when the delay changes. A
+// second, short one is made while a wake-up is armed: it goes idle a moment after the last
+// input, so that the next input brings "resumed" even when the delay has not passed (after
+// "Dim Now").
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "dimmer/notified_idle.h"
+#include "dimmer/session_backend.h"
+
+struct wl_display;
+struct wl_seat;
+struct wl_proxy;
+
+class WaylandIdleWatch {
+public:
+    // The protocol's notifier bound on the toolkit's connection; null when the toolkit's display
+    // is not a Wayland one or the compositor lacks the protocol.
+    static std::shared_ptr<WaylandIdleWatch> Open(IdleKind protocol);
+    ~WaylandIdleWatch();
+    WaylandIdleWatch(const WaylandIdleWatch&) = delete;
+    WaylandIdleWatch& operator=(const WaylandIdleWatch&) = delete;
+
+    // Watches for `delayMs` from now on; nothing when it is the delay already watched.
+    void SetDelay(std::uint32_t delayMs);
+    // Nothing until a delay is watched.
+    std::optional<std::uint32_t> IdleTime();
+
+    // `onInput` once, at the next "resumed" of either notification.
+    bool ArmWake(std::function<void()> onInput);
+    void DisarmWake();
+
+    // Notification events, from the protocols' listeners.
+    enum class Role { Delay, Wake };
+    void OnIdle(Role role);
+    void OnResumed();
+
+private:
+    WaylandIdleWatch(IdleKind protocol, wl_proxy* notifier, wl_seat* seat);
+    wl_proxy* MakeNotification(std::uint32_t timeoutMs, Role role);
+    void DestroyNotification(wl_proxy*& notification);
+    void Flush();
+
+    IdleKind m_protocol;
+    wl_proxy* m_notifier;
+    wl_seat* m_seat;
+    wl_display* m_display;
+    wl_proxy* m_delayNotification = nullptr;
+    wl_proxy* m_wakeNotification = nullptr;
+    bool m_delaySet = false;
+    NotifiedIdle m_idle;
+    std::function<void()> m_onInput;
+};

@@ -1,0 +1,101 @@
+#include "tray/tray.h"
+
+#include <cstdio>
+
+namespace {
+
+// How long start-up waits to learn whether a watcher is on the bus before it settles for the
+// XEmbed tray (a bus that hangs never answers); a watcher found later still takes the icon.
+constexpr int kChooseWithinMs = 2000;
+
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+
+} // namespace
+
+Tray::Tray(MyFrame* frame)
+    : m_menu(frame),
+      m_xembed(m_menu),
+      m_statusNotifier(m_menu),
+      m_missingTray([this] {
+          TrayBackend* current = Current();
+          return current && current->IsHosted();
+      }) {
+    m_menu.SetOnCommandDone([this] {
+        if (TrayBackend* current = Current()) current->MenuChanged();
+    });
+    // A watcher that refuses the item (or hangs) leaves the icon to the X11 tray until a new
+    // watcher comes.
+    m_statusNotifier.SetOnRefused([this] { Choose(Kind::XEmbed); });
+    m_bus.SetOnJoined([this](GDBusConnection* bus) { OnBusJoined(bus); });
+    m_bus.Get();
+    if (!m_bus.Joining()) {
+        Choose(Kind::XEmbed);  // no session bus to look on
+        return;
+    }
+    m_chooseTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (m_kind == Kind::None) Choose(Kind::XEmbed);
+    });
+    m_chooseTimer.StartOnce(kChooseWithinMs);
+}
+
+Tray::~Tray() {
+    if (m_watch) g_bus_unwatch_name(m_watch);
+    m_bus.SetOnJoined(nullptr);
+}
+
+void Tray::SetIcon(const wxIcon& icon, const wxString& tooltip) {
+    m_icon = icon;
+    m_tooltip = tooltip;
+    if (TrayBackend* current = Current()) current->Show(m_icon, m_tooltip);
+}
+
+TrayBackend* Tray::Current() {
+    switch (m_kind) {
+    case Kind::XEmbed:
+        return &m_xembed;
+    case Kind::StatusNotifier:
+        return &m_statusNotifier;
+    case Kind::None:
+        break;
+    }
+    return nullptr;
+}
+
+void Tray::OnBusJoined(GDBusConnection* bus) {
+    if (!bus) {
+        if (m_kind == Kind::None) Choose(Kind::XEmbed);
+        return;
+    }
+    if (m_watch || !m_statusNotifier.Attach(bus)) {
+        if (!m_watch) std::fprintf(stderr, "quietlight: cannot offer a StatusNotifierItem\n");
+        if (m_kind == Kind::None) Choose(Kind::XEmbed);
+        return;
+    }
+    // The first answer tells whether a watcher is there now; later ones follow it.
+    m_watch = g_bus_watch_name_on_connection(bus, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                             &Tray::OnWatcherAppeared, &Tray::OnWatcherVanished,
+                                             this, nullptr);
+}
+
+void Tray::OnWatcherAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+    static_cast<Tray*>(self)->Choose(Kind::StatusNotifier);
+}
+
+void Tray::OnWatcherVanished(GDBusConnection*, const gchar*, gpointer self) {
+    static_cast<Tray*>(self)->Choose(Kind::XEmbed);
+}
+
+void Tray::Choose(Kind kind) {
+    if (kind == m_kind) return;
+    if (TrayBackend* current = Current()) current->Hide();
+    m_kind = kind;
+    // A choice, not a fault: "quietlight:" lines are kept for faults.
+    std::fprintf(stderr, "%s\n",
+                 kind == Kind::StatusNotifier
+                     ? "Quietlight tray: StatusNotifierItem (a StatusNotifierWatcher is on the "
+                       "session bus)"
+                     : "Quietlight tray: XEmbed system tray icon (no StatusNotifierWatcher on "
+                       "the session bus)");
+    std::fflush(stderr);
+    if (m_icon.IsOk()) Current()->Show(m_icon, m_tooltip);
+}

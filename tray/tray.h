@@ -1,0 +1,50 @@
+#pragma once
+// The program's tray icon and menu, shown the way the desktop wants it: as a
+// StatusNotifierItem whenever a StatusNotifierWatcher is on the session bus, in the X11 system
+// tray (XEmbed) otherwise. The choice is made here alone, at start-up and again whenever a
+// watcher comes or goes, and each choice is named on stderr.
+
+#include <gio/gio.h>
+#include <wx/icon.h>
+#include <wx/string.h>
+#include <wx/timer.h>
+
+#include "dimmer/dbus_call.h"
+#include "tray/missing_tray_notice.h"
+#include "tray/my_taskbar_icon.h"
+#include "tray/sni_tray.h"
+#include "tray/tray_menu.h"
+
+class MyFrame;
+
+class Tray {
+public:
+    explicit Tray(MyFrame* frame);
+    ~Tray();
+    Tray(const Tray&) = delete;
+    Tray& operator=(const Tray&) = delete;
+
+    // The icon and its tooltip, for whichever tray shows them (now or once chosen).
+    void SetIcon(const wxIcon& icon, const wxString& tooltip);
+
+private:
+    enum class Kind { None, XEmbed, StatusNotifier };
+
+    void Choose(Kind kind);
+    void OnBusJoined(GDBusConnection* bus);
+    static void OnWatcherAppeared(GDBusConnection* bus, const gchar* name, const gchar* owner,
+                                  gpointer self);
+    static void OnWatcherVanished(GDBusConnection* bus, const gchar* name, gpointer self);
+    TrayBackend* Current();
+
+    TrayMenu m_menu;
+    MyTaskBarIcon m_xembed;
+    SniTray m_statusNotifier;
+    MissingTrayNotice m_missingTray;
+    AsyncBus m_bus{G_BUS_TYPE_SESSION};
+    guint m_watch = 0;
+    wxTimer m_chooseTimer;
+    Kind m_kind = Kind::None;
+    wxIcon m_icon;
+    wxString m_tooltip;
+};
