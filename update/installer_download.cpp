@@ -5,6 +5,7 @@
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
 
+#include "app/early_signals.h"
 #include "net/ncurl.h"
 #include "net/ncurl_progress_graph.h"
 #include "net/nstream.h"
@@ -54,14 +55,18 @@ int NUpdate::DownloadAndLaunch() {
 
     // Created afresh for the user alone, never through a link; not executable until verified.
     int result = 2;
-    SessionEndAwareProgress sink(progress);
-    if (!m_tempDir.empty() && out.OpenNew(path))
-        result = curl.Download(url, &out, &sink, InstallerTransfer());
-    out.Close();
-    // Nothing resumes from a partial file, and the private folder is usually in memory: only a
-    // verified installer stays, to run.
-    const bool verified = result == 0 && VerifyAndMarkExecutable(path, m_signature);
-    if (!verified && !m_tempDir.empty()) unlink(path.fn_str());
+    bool verified = false;
+    {
+        // A session that ends meanwhile stops the transfer and waits for the clean-up below.
+        const SessionEndDeferred deferred;
+        if (!m_tempDir.empty() && out.OpenNew(path))
+            result = curl.Download(url, &out, &progress, InstallerTransfer());
+        out.Close();
+        // Nothing resumes from a partial file, and the private folder is usually in memory:
+        // only a verified installer stays, to run.
+        verified = result == 0 && VerifyAndMarkExecutable(path, m_signature);
+        if (!verified && !m_tempDir.empty()) unlink(path.fn_str());
+    }
 
     if (result == 42) return 0;
     if (result != 0) {
