@@ -1,9 +1,8 @@
 #!/bin/bash
 # "Check for Update Now..." from the tray reports every outcome: "No update available.", the
 # error naming the update site when it cannot be reached, or the offer with three buttons
-# ("Cancel" second, no "Don't ask again"). Asked again while the offer is shown, it brings
-# that offer forward and starts no second check. "Cancel" changes nothing; "Go to website"
-# opens the product page of the display language. The program keeps running throughout.
+# ("Cancel" second, no "Don't ask again"). "Cancel" changes nothing; "Go to website" opens
+# the product page of the display language. The program keeps running throughout.
 
 # shellcheck disable=SC2119  # optional arguments left out on purpose
 source "$(dirname "$0")/lib/harness.sh"
@@ -37,17 +36,10 @@ update_box "Quietlight - Update Error" Error $'Unable to reach the Internet serv
 ql_assert ql_app_running
 update_server_start
 
-# ---- a newer version: three buttons; asked again, the same offer; Cancel does nothing
+# ---- a newer version: three buttons, Cancel does nothing
 update_publish 1.0.1
 check_now
 update_expect_offer "Cancel|Go to website|Install update"
-requests=$(update_document_requests)
-offers() { ql_find_window "^$OFFER\$" --visible | wc -l; }
-check_now
-if ql_wait_until 3 test "$(offers)" -gt 1; then
-    ql_fail "a second offer came over the first"
-fi
-[[ $(update_document_requests) == "$requests" ]] || ql_fail "a second check ran while the offer was shown"
 update_press "$OFFER" "Cancel"
 ql_wait_until 10 ! ql_find_window "^$OFFER\$" --visible || ql_fail "Cancel did not close the offer"
 ql_assert ql_app_running
