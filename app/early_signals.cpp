@@ -1,7 +1,6 @@
 #include "app/early_signals.h"
 
 #include <csignal>
-#include <pthread.h>
 
 namespace {
 
@@ -13,6 +12,10 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // Set by NoteAndPass; the handlers it passes each signal on to.
 volatile std::sig_atomic_t noted = 0;
 struct sigaction passedTo[3];
+
+// SessionEndDeferred scopes open, and the signals deferred meanwhile (a bit each); GUI thread.
+int deferring = 0;
+int deferred = 0;
 
 sigset_t SessionEndSet() {
     sigset_t set;
@@ -79,9 +82,19 @@ void NoteSessionEndSignals() {
 
 bool SessionEndSignalled() { return noted != 0; }
 
-SessionEndSignalsHeld::SessionEndSignalsHeld() {
-    const sigset_t set = SessionEndSet();
-    pthread_sigmask(SIG_BLOCK, &set, &m_previous);
+SessionEndDeferred::SessionEndDeferred() { ++deferring; }
+
+SessionEndDeferred::~SessionEndDeferred() {
+    if (--deferring > 0 || deferred == 0) return;
+    const int pending = deferred;
+    deferred = 0;
+    for (int i = 0; i < 3; ++i)
+        if (pending & (1 << i)) std::raise(kSignals[i]);
 }
 
-SessionEndSignalsHeld::~SessionEndSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+bool DeferSessionEnd(int signal) {
+    if (deferring == 0) return false;
+    for (int i = 0; i < 3; ++i)
+        if (kSignals[i] == signal) deferred |= 1 << i;
+    return true;
+}

@@ -1,6 +1,4 @@
 #pragma once
-
-#include <csignal>
 // Session-end signals (SIGTERM, SIGHUP, SIGINT) outside the toolkit's event loop: those that
 // arrive while the program is still starting, before the toolkit can take them (opening the
 // display alone takes a good part of a second on a busy machine), and those that arrive while
@@ -21,16 +19,18 @@ void NoteSessionEndSignals();
 // Whether a signal was noted since NoteSessionEndSignals. Safe to ask at any time.
 bool SessionEndSignalled();
 
-// Holds the signals back for its lifetime (they are delivered when it ends), so that a stretch
-// of work that lets the event loop run (a progress dialog's redraw) cannot be ended by them
-// half-way.
-class SessionEndSignalsHeld {
+// While one exists, the session-end handler leaves the signals for later (DeferSessionEnd):
+// work that must clean up first (a transfer and its partial file) gets to its end, which it
+// makes quick by watching SessionEndSignalled. When the last one ends, the signals deferred
+// meanwhile are sent again, for the handler to act on. GUI thread only.
+class SessionEndDeferred {
 public:
-    SessionEndSignalsHeld();
-    ~SessionEndSignalsHeld();
-    SessionEndSignalsHeld(const SessionEndSignalsHeld&) = delete;
-    SessionEndSignalsHeld& operator=(const SessionEndSignalsHeld&) = delete;
-
-private:
-    sigset_t m_previous;
+    SessionEndDeferred();
+    ~SessionEndDeferred();
+    SessionEndDeferred(const SessionEndDeferred&) = delete;
+    SessionEndDeferred& operator=(const SessionEndDeferred&) = delete;
 };
+
+// For the session-end handler: true, with `signal` kept for later, while a SessionEndDeferred
+// exists; false when the handler should act now.
+bool DeferSessionEnd(int signal);

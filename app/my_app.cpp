@@ -32,7 +32,9 @@ namespace {
 
 // A desktop ends a session by signalling its programs (or closing the display). The toolkit
 // runs this from its event loop, not from the signal itself.
-void OnSessionEndSignal(int /*signal*/) {
+void OnSessionEndSignal(int signal) {
+    // A transfer under way stops for it first, and cleans up; the signal comes back then.
+    if (DeferSessionEnd(signal)) return;
     wxCloseEvent event(wxEVT_END_SESSION);
     wxGetApp().OnLogOff(event);
 }

@@ -2,22 +2,20 @@
 
 #include <wx/button.h>
 #include <wx/evtloop.h>
-#include <wx/translation.h>
 
-#include "app/button_label.h"
-#include "dimmer/monotonic_clock.h"
-
-NCurlProgressGraph::NCurlProgressGraph(const wxString& title, const wxString& message)
+NCurlProgressGraph::NCurlProgressGraph(const wxString& title, const wxString& message,
+                                       Clock clockMs)
     : wxProgressDialog(title, message, 100, nullptr,
-                       wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE) {
-    // The dialog's own Cancel has the toolkit's stock label, in the session's language.
-    SetButtonText(wxDynamicCast(FindWindow(wxID_CANCEL), wxButton), wxGetTranslation("Cancel"));
-    Fit();
+                       wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE),
+      m_clockMs(clockMs) {}
+
+wxButton* NCurlProgressGraph::CancelButton() {
+    return wxDynamicCast(FindWindow(wxID_CANCEL), wxButton);
 }
 
 bool NCurlProgressGraph::Show(uint32_t total, uint32_t now) {
     int percent = 0;
-    switch (m_pacer.Next(total, now, MonotonicTickCount(), percent)) {
+    switch (m_pacer.Next(total, now, m_clockMs(), percent)) {
         case ProgressPacer::kRedraw:
             return Update(percent, wxEmptyString);
         case ProgressPacer::kPollCancel:

@@ -3,6 +3,9 @@
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
 
+#include "app/early_signals.h"
+#include "app/button_label.h"
+#include "dimmer/monotonic_clock.h"
 #include "net/ncurl.h"
 #include "net/ncurl_progress_graph.h"
 #include "net/nstream.h"
@@ -23,7 +26,11 @@ void ShowError(const wxString& message) {
 
 int NUpdate::DownloadAndLaunch() {
     NCurlProgressGraph progress(wxGetTranslation("Update"),
-                                wxGetTranslation("Downloading installation program..."));
+                                wxGetTranslation("Downloading installation program..."),
+                                MonotonicTickCount);
+    // The dialog's own Cancel has the toolkit's stock label, in the session's language.
+    SetButtonText(progress.CancelButton(), wxGetTranslation("Cancel"));
+    progress.Fit();
     MarkUpdateWindow(progress);
     NCurl curl;
     NStreamOut out;
@@ -38,16 +45,19 @@ int NUpdate::DownloadAndLaunch() {
 
     // Created afresh for the user alone, never through a link; not executable until verified.
     int result = 2;
-    SessionEndAwareProgress sink(progress);
-    if (!m_tempDir.empty() && out.OpenNew(path))
-        result = curl.Download(url, &out, &sink, InstallerTransfer());
-    out.Close();
-    // Nothing resumes from a partial file, and the private folder is usually in memory: only a
-    // verified installer stays, to run.
-    const bool verified = result == 0 && VerifyAndMarkExecutable(std::string(path.fn_str()),
-                                                          std::string(m_signature.utf8_str()),
-                                                          UpdatePublicKey());
-    if (!verified && !m_tempDir.empty()) unlink(path.fn_str());
+    bool verified = false;
+    {
+        // A session that ends meanwhile stops the transfer and waits for the clean-up below.
+        const SessionEndDeferred deferred;
+        if (!m_tempDir.empty() && out.OpenNew(path))
+            result = curl.Download(url, &out, &progress, InstallerTransfer());
+        out.Close();
+        // Nothing resumes from a partial file, and the private folder is usually in memory:
+        // only a verified installer stays, to run.
+        verified = result == 0 && VerifyAndMarkExecutable(std::string(path.fn_str()),
+                                           std::string(m_signature.utf8_str()), UpdatePublicKey());
+        if (!verified && !m_tempDir.empty()) unlink(path.fn_str());
+    }
 
     if (result == 42) return 0;
     if (result != 0) {

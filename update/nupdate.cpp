@@ -72,6 +72,8 @@ int NUpdate::Check() {
 int NUpdate::ReadUpdateInfo() {
     if (m_tempDir.empty()) return -1;
     const wxString path = m_tempDir + m_xmlFileName;
+    // A session that ends meanwhile stops the transfer and waits for the clean-up below.
+    const SessionEndDeferred deferred;
     const int read = FetchAndRead(path);
     // What could not be read (cut short, too large, not a document) is of use to nobody, and
     // the private folder is usually in memory.

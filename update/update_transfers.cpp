@@ -28,14 +28,3 @@ NCurlOptions InstallerTransfer() {
     options.stallSeconds = 30;
     return options;
 }
-
-bool SessionEndAwareProgress::Show(uint32_t total, uint32_t now) {
-    bool goOn;
-    {
-        const SessionEndSignalsHeld held;
-        // A signal that came just before the hold is seen here; one that comes during the
-        // inner sink is delivered when the hold ends, and seen below.
-        goOn = !SessionEndSignalled() && m_inner.Show(total, now);
-    }
-    return goOn && !SessionEndSignalled();
-}

@@ -13,15 +13,3 @@ NCurlOptions UpdateDocumentTransfer();
 // The installer: any size and as long as it takes, but it fails when no byte came for 30
 // seconds or the connection cannot be made within 30 seconds.
 NCurlOptions InstallerTransfer();
-
-// A progress sink that holds the session-end signals back while the sink it wraps runs (a
-// progress dialog lets the event loop run, where the session-end handler would end the
-// program before the transfer could clean up), and stops the transfer once one came.
-class SessionEndAwareProgress : public NCurlProgress {
-public:
-    explicit SessionEndAwareProgress(NCurlProgress& inner) : m_inner(inner) {}
-    bool Show(uint32_t total, uint32_t now) override;
-
-private:
-    NCurlProgress& m_inner;
-};

@@ -14,6 +14,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "dimmer/monotonic_clock.h"
 #include "net/ncurl.h"
 #include "net/ncurl_progress_graph.h"
 #include "net/nstream.h"
@@ -45,7 +46,7 @@ long ResidentKiB() {
 // The progress dialog, also keeping the largest resident size seen during the transfer.
 class MeasuredProgress : public NCurlProgressGraph {
 public:
-    MeasuredProgress() : NCurlProgressGraph("Update", "Downloading installation program...") {}
+    MeasuredProgress() : NCurlProgressGraph("Update", "Downloading installation program...", MonotonicTickCount) {}
     bool Show(uint32_t total, uint32_t now) override {
         ++calls;
         const long rss = ResidentKiB();

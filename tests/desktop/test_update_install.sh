@@ -2,9 +2,11 @@
 # "Install update": the installer is downloaded under the progress dialog into the user's
 # private folder (here a path with blanks), verified against the maker's key, started with no
 # arguments, and the program ends without a tray icon, from the start-up check and from the
-# tray. Cancel in the progress dialog returns quietly and leaves the partial file. A tampered
+# tray. Cancel in the progress dialog returns quietly and removes the partial file. A tampered
 # installer, an unsigned one, a missing one (404) and an unreachable site each give their
-# message; the installer never runs, is never left executable, and the program keeps running.
+# message; the installer never runs, is never left behind, and the program keeps running.
+# While the download runs, "Check for Update Now..." starts nothing more; a session end
+# ends the program at once and removes the partial file.
 
 # shellcheck disable=SC2119  # optional arguments left out on purpose
 source "$(dirname "$0")/lib/harness.sh"
@@ -48,8 +50,8 @@ expect_launched() {
 }
 
 # expect_refused BOX_TITLE TEXT: after "Install update", the error box says TEXT, and it is the
-# only one (a refused installer is not then tried anyway); nothing ran, nothing was made
-# executable, the program still runs with its tray icon.
+# only one (a refused installer is not then tried anyway); nothing ran, nothing is left in the
+# private folder, the program still runs with its tray icon.
 expect_refused() {
     update_box "$1" Error "$2"
     if ql_wait_until 3 ql_find_window "^$1\$" --visible >/dev/null; then
@@ -58,7 +60,7 @@ expect_refused() {
     ql_assert ql_app_running
     ql_assert ql_window_mapped "$TRAY_ICON"
     ql_assert test ! -e "$HOME/installer-ran"
-    [[ ! -x $LOCAL ]] || ql_fail "an installer that was not started is left executable"
+    [[ ! -e $LOCAL ]] || ql_fail "an installer that was not started is left in the private folder"
 }
 
 # ---- from the start-up check: the installer runs, no tray icon ever shows
@@ -104,27 +106,41 @@ update_server_stop                               # the site goes away before the
 update_press "$OFFER" "Install update"
 expect_refused Error "$NOT_DOWNLOADED"
 
-# ---- Cancel during a slow download: back quietly, the partial file stays
+# ---- Cancel during a slow download: back quietly, the partial file removed
 installer=$(update_installer)
-head -c $(( 4 << 20 )) /dev/zero | tr '\0' '#' | fold -w 79 >>"$installer"
+head -c $(( 8 << 20 )) /dev/zero | tr '\0' '#' | fold -w 79 >>"$installer"
 update_publish 1.0.1
 HTTPS_DOWNLOAD_RATE=256k update_server_start
 check_now_offer
 update_press "$OFFER" "Install update"
 progress=$(update_wait_dialog Update)
 ql_wait_until 10 test -s "$LOCAL" || ql_fail "nothing arrived before Cancel"
+ql_log "cancelling after $(stat -c %s "$LOCAL") of $(stat -c %s "$installer") bytes"
 update_press Update Cancel
 ql_wait_until 10 tray_gone "$progress" || ql_fail "the progress dialog stayed after Cancel"
 if ql_wait_until 2 ql_find_window '^Error$' --visible >/dev/null; then
     ql_fail "a message came after Cancel"
 fi
 ql_assert ql_app_running
-size=$(stat -c %s "$LOCAL")
-full=$(stat -c %s "$installer")
-ql_log "cancelled after $size of $full bytes"
-(( size > 0 && size < full )) || ql_fail "the partial file holds $size of $full bytes"
-ql_assert test ! -x "$LOCAL"
+[[ ! -e $LOCAL ]] || ql_fail "the partial file is left after Cancel"
 ql_assert test ! -e "$HOME/installer-ran"
 
-tray_term
+# ---- a second request while the download runs starts nothing; a session end ends it all
+requests=$(update_document_requests)
+check_now_offer
+update_press "$OFFER" "Install update"
+update_wait_dialog Update >/dev/null
+ql_wait_until 10 test -s "$LOCAL" || ql_fail "the download did not start"
+tray_choose "$TRAY_UPDATE_NOW"
+if ql_wait_until 3 ql_find_window "^$OFFER\$" --visible >/dev/null; then
+    ql_fail "a second offer came while the download ran"
+fi
+(( $(update_document_requests) == requests + 1 )) ||
+    ql_fail "the update document was fetched again while the download ran"
+ql_assert test -s "$LOCAL"
+ini_before=$(stat -c %i "$(tray_ini)")
+update_term_promptly "during the download"
+ql_assert update_ini_written_since "$ini_before"
+[[ ! -e $LOCAL ]] || ql_fail "the partial file is left after the session ended"
+ql_assert test ! -e "$HOME/installer-ran"
 core_no_assertions

@@ -34,18 +34,19 @@ NOTES_EN="<ul><li><font color='#ff0000'>Dims every monitor</font></li></ul>
 update_publish 1.0.1
 
 tmp_bytes() { du -sb "$TMPDIR" | cut -f1; }
+# offer_pixels RRGGBB...: how many pixels of the offer have exactly each colour, on one line.
 offer_pixels() {
-    timeout 20 "$QL_IMPORT" -window "$UPDATE_OFFER_WIN" "$QL_SANDBOX/shot.png" 2>/dev/null &&
-        "$QL_CONVERT" "$QL_SANDBOX/shot.png" -depth 8 txt:- 2>/dev/null | grep -c "$1"
+    timeout 20 "$QL_IMPORT" -window "$UPDATE_OFFER_WIN" "$QL_SANDBOX/shot.png" 2>/dev/null || return 1
+    "$QL_CONVERT" "$QL_SANDBOX/shot.png" -depth 8 -format %c histogram:info:- 2>/dev/null |
+        awk -v colours="$*" '
+            BEGIN { n = split(toupper(colours), want, " ") }
+            { count[toupper($3)] += $1 }
+            END { for (i = 1; i <= n; i++) printf "%d%s", count["#" want[i]], (i < n ? " " : "\n") }'
 }
-# click_link RRGGBB: click the link whose text has that colour.
-click_link() {
-    local xy
-    xy=$(ql_wait_output 10 "$QL_PYTHON" "$UPDATE_FIXTURES/ui_find_link.py" "$UPDATE_OFFER_WIN" "$1") ||
-        ql_fail "the offer shows no link in #$1"
-    # shellcheck disable=SC2086  # "X Y"
-    timeout 10 xdotool mousemove --sync $xy click 1
-}
+# link_at RRGGBB: "X Y" of the link whose text has that colour.
+link_at() { ql_wait_output 10 "$QL_PYTHON" "$UPDATE_FIXTURES/ui_find_link.py" "$UPDATE_OFFER_WIN" "$1"; }
+# shellcheck disable=SC2086  # "X Y"
+click_at() { timeout 10 xdotool mousemove --sync $1 click 1; }
 browser_calls() { [[ -f $HOME/browser-opened ]] && wc -l <"$HOME/browser-opened" || echo 0; }
 
 # ---- the start-up check: the offer comes at once, having fetched nothing
@@ -57,26 +58,31 @@ ql_wait_window 15 "^$OFFER\$" --visible >/dev/null ||
     ql_fail "no offer within 15 s (picture servers: $(paste -sd, "$TRAPS/log" 2>/dev/null), temporary folder: $(( $(tmp_bytes) - tmp_before )) bytes more)"
 _ql_now
 ql_log "the offer came $(( (_QL_NOW - started) / 1000 )) ms after the start"
-update_expect_offer "Don't ask again|Later|Go to website|Install update"
+UPDATE_OFFER_WIN=$(update_wait_dialog "$OFFER")
+ql_wait_until 10 update_notes_rendered "$UPDATE_OFFER_WIN" ||
+    ql_fail "the release notes are not rendered as HTML (no red text in the offer)"
 ql_assert traps_untouched
 [[ $(tmp_bytes) == "$tmp_before" ]] ||
     ql_fail "the temporary folder grew by $(( $(tmp_bytes) - tmp_before )) bytes"
-green=$(offer_pixels '#00FF00') || true
+green=$(offer_pixels 00FF00) || ql_fail "cannot read the offer's pixels"
 (( green == 0 )) || ql_fail "the local picture is shown ($green pixels)"
 
 # ---- a web link goes to the browser; a file link does nothing
-click_link 00c000
+web=$(link_at 00c000) || ql_fail "the offer shows no web link"
+file=$(link_at c000c0) || ql_fail "the offer shows no file link"
+click_at "$web"
 ql_wait_until 15 test -s "$HOME/browser-opened" || ql_fail "the https link reached no browser"
-click_link c000c0
+click_at "$file"
 # The next click on the web link comes after the file link's: once it has reached the
 # browser, the file link has had its effect, if any.
-click_link 00c000
+click_at "$web"
 ql_wait_until 15 test "$(browser_calls)" -ge 2 ||
     ql_fail "the web link no longer opens after the file link (the view changed?)"
 [[ $(sort -u "$HOME/browser-opened") == "$WEB_LINK" ]] ||
     ql_fail "the browser was asked to open: $(paste -sd' ' "$HOME/browser-opened")"
-ql_assert update_notes_rendered "$UPDATE_OFFER_WIN"
-(( $(offer_pixels '#C000C0') > 0 )) || ql_fail "the file link's page replaced the notes"
+read -r red magenta < <(offer_pixels FF0000 C000C0) || ql_fail "cannot read the offer's pixels"
+(( red > 0 && magenta > 0 )) ||
+    ql_fail "the notes are gone from the view ($red red, $magenta link pixels)"
 ql_assert traps_untouched
 
 update_press "$OFFER" "Later"

@@ -36,7 +36,7 @@ TEST(EarlySessionEnd, SignalsBeforeTheRealHandlersAreKeptAndHandedOverOnce) {
     received = nullptr;
 }
 
-TEST(SessionEndDuringBlockingWork, EachSignalIsNotedThenHandedOnAndCanBeHeldBack) {
+TEST(SessionEndDuringBlockingWork, EachSignalIsNotedThenHandedOnAndCanBeDeferred) {
     struct sigaction saved[3];
     const int signals[] = {SIGTERM, SIGHUP, SIGINT};
     for (int i = 0; i < 3; ++i) sigaction(signals[i], nullptr, &saved[i]);
@@ -51,12 +51,18 @@ TEST(SessionEndDuringBlockingWork, EachSignalIsNotedThenHandedOnAndCanBeHeldBack
     std::raise(SIGHUP);
     EXPECT_TRUE(SessionEndSignalled());
     EXPECT_EQ(got, (std::set<int>{SIGHUP}));
+    got.clear();
     {
-        const SessionEndSignalsHeld held;
-        std::raise(SIGTERM);
-        EXPECT_EQ(got, (std::set<int>{SIGHUP}));
+        const SessionEndDeferred outer;
+        {
+            const SessionEndDeferred inner;
+            EXPECT_TRUE(DeferSessionEnd(SIGTERM));   // as the session-end handler does
+        }
+        EXPECT_TRUE(got.empty());
     }
-    EXPECT_EQ(got, (std::set<int>{SIGHUP, SIGTERM}));
+    // Sent again once the last deferral ended, for the handler to act on.
+    EXPECT_EQ(got, (std::set<int>{SIGTERM}));
+    EXPECT_FALSE(DeferSessionEnd(SIGINT));
 
     for (int i = 0; i < 3; ++i) sigaction(signals[i], &saved[i], nullptr);
     received = nullptr;
