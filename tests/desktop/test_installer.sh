@@ -100,10 +100,10 @@ case_tampered() {
 }
 case_missing_library() {
     mkdir -p "$QL_SANDBOX/fake-bin"
-    # ldd as on a system without the toolkit's GUI library
+    # ldd as on a system without the toolkit's GUI library and the layer-shell library
     cat >"$QL_SANDBOX/fake-bin/ldd" <<'LDD'
 #!/bin/sh
-/usr/bin/ldd "$@" | sed 's/^\t\(libwx_gtk3u_core[^ ]*\) => .*/\t\1 => not found/'
+/usr/bin/ldd "$@" | sed 's/^\t\(\(libwx_gtk3u_core\|libgtk-layer-shell\)[^ ]*\) => .*/\t\1 => not found/'
 LDD
     chmod +x "$QL_SANDBOX/fake-bin/ldd"
     PATH=$QL_SANDBOX/fake-bin:$PATH
@@ -159,14 +159,16 @@ while IFS='|' read -r name message; do
 done <<'EOF'
 short|its payload has
 tampered|checksum is wrong
-missing_library|sudo apt install libwxgtk3.2-1
+missing_library|sudo apt install libgtk-layer-shell0 libwxgtk3.2-1
 read_only|cannot write to
 still_running|still running after 2 s
 fails_to_start|did not start (status 255); the previous version is back
 EOF
 
 # ---- a second installer while one runs is refused; the first goes on and installs
-cp /bin/sleep "$OLD_EXE"
+# The last case's installer started the old version again in the background; its file is
+# busy until that start has failed.
+ql_wait_until 10 cp /bin/sleep "$OLD_EXE" 2>/dev/null || ql_fail "the old version's file stayed busy"
 ql_spawn old-instance "$OLD_EXE" 300
 rm -f "$LOG"
 ql_spawn first-setup setsid -w sh "$WORK/new.run" --no-start

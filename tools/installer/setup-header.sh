@@ -163,6 +163,8 @@ debian_package() {
         libXss*) echo libxss1 ;;
         libXext*) echo libxext6 ;;
         libX11*) echo libx11-6 ;;
+        libwayland-client*) echo libwayland-client0 ;;
+        libgtk-layer-shell*) echo libgtk-layer-shell0 ;;
         *) echo "the package providing $1" ;;
     esac
 }
