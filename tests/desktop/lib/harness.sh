@@ -544,15 +544,19 @@ _ql_xvfb_owns() {
 
 _ql_xvfb_settled() { ! _ql_alive "$1" || { _ql_xvfb_owns "$1" "$2" && _ql_display_answers ":$2"; }; }
 
+# _ql_start_dbus [system]: a private session bus (DBUS_SESSION_BUS_ADDRESS), or with
+# "system" a private stand-in for the system bus (DBUS_SYSTEM_BUS_ADDRESS), for a
+# desktop that needs services there.
 _ql_start_dbus() {
-    local conf=$QL_SANDBOX/desktop/session-bus.conf
-    local sock=$XDG_RUNTIME_DIR/bus
+    local kind=${1:-session} name=dbus sock=$XDG_RUNTIME_DIR/bus
+    [[ $kind == system ]] && name=dbus-system sock=$XDG_RUNTIME_DIR/system_bus
+    local conf=$QL_SANDBOX/desktop/$kind-bus.conf
     # No service folders: nothing gets activated behind the test's back.
     cat >"$conf" <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
-  <type>session</type>
+  <type>$kind</type>
   <listen>unix:path=$sock</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
@@ -562,12 +566,16 @@ _ql_start_dbus() {
   </policy>
 </busconfig>
 EOF
-    _ql_start dbus dbus-daemon --nofork --nopidfile --config-file="$conf" --print-address=1
-    local out=$QL_SANDBOX/logs/dbus.out
-    ql_wait_until 15 test -s "$out" || ql_fail "the session bus did not start"
+    _ql_start "$name" dbus-daemon --nofork --nopidfile --config-file="$conf" --print-address=1
+    local out=$QL_SANDBOX/logs/$name.out
+    ql_wait_until 15 test -s "$out" || ql_fail "the $kind bus did not start"
     local addr
     read -r addr <"$out"
-    export DBUS_SESSION_BUS_ADDRESS=$addr
+    if [[ $kind == system ]]; then
+        export DBUS_SYSTEM_BUS_ADDRESS=$addr
+    else
+        export DBUS_SESSION_BUS_ADDRESS=$addr
+    fi
 }
 
 _ql_selection_owned() { "$QL_XPROBE" owner "$1" >/dev/null 2>&1; }

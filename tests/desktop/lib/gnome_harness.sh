@@ -1,0 +1,120 @@
+# shellcheck shell=bash
+#
+# GNOME desktop harness: the installed program in the Wayland session of a headless
+# gnome-shell (one virtual monitor, XWayland for X programs) with its own session bus, in the
+# sandbox of harness.sh, run by the test user of sway_harness.sh. gnome-shell also needs a
+# system bus with login1 on it: a private bus and python3-dbusmock's logind template stand in.
+#
+#     source "$(dirname "$0")/lib/gnome_harness.sh"
+#     ql_gnome_start
+#     ql_app_start    # in the session: WAYLAND_DISPLAY, DISPLAY (XWayland), XDG_CURRENT_DESKTOP
+#     ql_wait_until 15 ql_gnome_rgb_near 640 400 55 55 55 3 || ql_fail ...
+#
+# Screenshots and input go through the shell's own D-Bus interfaces (gnome_shell.py).
+
+QL_TEST_NAME=${QL_TEST_NAME:-$(basename "${BASH_SOURCE[1]:-$0}" .sh)}
+# The test user, and the Wayland socket lookup.
+source "$(dirname "${BASH_SOURCE[0]}")/sway_harness.sh"
+
+QL_GNOME_W=1280 QL_GNOME_H=800
+_QL_GNOME_TOOL=$QL_HARNESS_DIR/../fixtures/gnome_shell.py
+
+# ql_gnome_tool ARGS...: gnome_shell.py (see there) as the desktop's user, bounded.
+ql_gnome_tool() { _ql_as timeout 20 "$QL_PYTHON" "$_QL_GNOME_TOOL" "$@"; }
+
+# ql_gnome_rgb X Y: "R G B" of the screen at X,Y.
+ql_gnome_rgb() { ql_gnome_tool pixel "$1" "$2" 2>/dev/null; }
+
+# ql_gnome_rgb_near X Y R G B TOLERANCE
+ql_gnome_rgb_near() {
+    local rgb r g b
+    rgb=$(ql_gnome_rgb "$1" "$2") || return 1
+    read -r r g b <<<"$rgb"
+    [[ -n $b ]] || return 1
+    (( r >= $3 - $6 && r <= $3 + $6 && g >= $4 - $6 && g <= $4 + $6 && b >= $5 - $6 && b <= $5 + $6 ))
+}
+
+# ql_gnome_screenshot FILE: the whole screen, as PNG.
+ql_gnome_screenshot() {
+    local shot=$QL_SANDBOX/tmp/screen.$RANDOM.png
+    ql_gnome_tool shot "$shot" && mv -f "$shot" "$1"
+}
+
+# ql_gnome_key KEYSYM (hex) / ql_gnome_pointer_motion: input through the compositor's seat,
+# counted by its idle monitor when they return.
+ql_gnome_key() { ql_gnome_tool key "$1"; }
+ql_gnome_pointer_motion() { ql_gnome_tool motion; }
+
+_ql_gnome_has_name() {
+    local bus=$1 name=$2 out
+    out=$(_ql_as timeout 10 gdbus call "--$bus" --dest org.freedesktop.DBus \
+              --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \
+              "$name" 2>/dev/null) || return 1
+    [[ $out == '(true,)' ]]
+}
+
+_ql_gnome_ready() {
+    local name
+    for name in org.gnome.Shell.Screenshot org.gnome.Mutter.RemoteDesktop \
+                org.gnome.Mutter.IdleMonitor; do
+        _ql_gnome_has_name session "$name" || return 1
+    done
+}
+
+# The X display mutter opened for XWayland, as it logs it.
+_ql_gnome_x_display() {
+    local d
+    d=$(sed -n '/Using public X11 display/{s/.*display \(:[0-9][0-9]*\).*/\1/p;q}' \
+            "$QL_SANDBOX/logs/gnome-shell.err")
+    [[ -n $d ]] && printf '%s\n' "$d"
+}
+
+_ql_gnome_xauth() {
+    local f
+    for f in "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.*; do
+        [[ -s $f ]] && { printf '%s\n' "$f"; return 0; }
+    done
+    return 1
+}
+
+_ql_gnome_x_answers() { _ql_as timeout 10 xdpyinfo >/dev/null 2>&1; }
+
+# ql_gnome_start: the buses, login1's stand-in and gnome-shell; returns once the shell serves
+# screenshots, input and idle times, its overview is closed and XWayland answers, with
+# WAYLAND_DISPLAY, DISPLAY and XAUTHORITY exported for the programs of the session.
+ql_gnome_start() {
+    _ql_need gnome-shell Xwayland dbus-daemon gdbus setpriv xdpyinfo
+    "$QL_PYTHON" -c 'import dbusmock' 2>/dev/null || ql_skip "python3-dbusmock is not installed"
+    ql_sandbox
+    _ql_sway_user
+    _ql_as test -x "$QL_APP" ||
+        ql_fail "the test user $QL_TEST_USER cannot run $QL_APP (a folder above it lacks o+x)"
+    export NO_AT_BRIDGE=1 XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
+    # The program is to choose its display itself.
+    unset DISPLAY GDK_BACKEND
+    _ql_start_dbus system
+    _ql_start logind "$QL_PYTHON" -m dbusmock --system -t logind
+    ql_wait_until 20 _ql_gnome_has_name system org.freedesktop.login1 ||
+        ql_fail "the stand-in login1 did not start"
+    _ql_start_dbus
+    _ql_start gnome-shell gnome-shell --headless --wayland \
+        --virtual-monitor "${QL_GNOME_W}x${QL_GNOME_H}"
+    local sock display xauth
+    sock=$(ql_wait_output 60 _ql_sway_socket) || ql_fail "gnome-shell did not open its Wayland socket"
+    export WAYLAND_DISPLAY=$sock
+    ql_wait_until 90 _ql_gnome_ready || ql_fail "gnome-shell does not serve its D-Bus interfaces"
+    display=$(ql_wait_output 30 _ql_gnome_x_display) || ql_fail "gnome-shell opened no X display"
+    xauth=$(ql_wait_output 30 _ql_gnome_xauth) || ql_fail "no XWayland authority file"
+    export DISPLAY=$display XAUTHORITY=$xauth
+    ql_wait_until 30 _ql_gnome_x_answers || ql_fail "XWayland does not answer on $DISPLAY"
+    ql_gnome_tool hide-overview || ql_fail "cannot leave the overview"
+    ql_log "gnome-shell ready on $WAYLAND_DISPLAY, XWayland on $DISPLAY"
+}
+
+# A failed test leaves a picture of the screen.
+_ql_gnome_evidence() {
+    [[ -n $QL_SANDBOX && -d $QL_SANDBOX/logs ]] || return 0
+    _ql_is_running gnome-shell || return 0
+    ql_gnome_screenshot "$QL_SANDBOX/logs/screen.png" 2>/dev/null || true
+}
+ql_at_exit _ql_gnome_evidence
