@@ -43,7 +43,13 @@ screen_not() {
         ! ql_gnome_rgb_near $p "$1" "$2" "$3" 3 || return 1
     done
 }
-colours() { local p; for p in "${POINTS[@]}"; do printf '(%s) %s; ' "$p" "$(rgb $p)"; done; }
+colours() {
+    local p
+    for p in "${POINTS[@]}"; do
+        # shellcheck disable=SC2086  # "X Y"
+        printf '(%s) %s; ' "$p" "$(rgb $p)"
+    done
+}
 centre_dimmed() { ql_gnome_rgb_near 640 400 "$GREY" "$GREY" "$GREY" 3; }
 centre_lit() { ql_gnome_rgb_near 640 400 255 255 255 3; }
 
