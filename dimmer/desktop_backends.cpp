@@ -24,6 +24,8 @@ DesktopBackends MakeDesktopBackends(const SessionBackend& backend) {
     made.platform = MakeDesktopDimPlatform(backend.idle, wayland);
     if (wayland)
         made.inputWake = std::make_unique<WaylandInputWake>(wayland);
+    else if (backend.idle == IdleKind::MutterIdleMonitor)
+        made.inputWake = MakeMutterInputWake();
     else
         made.inputWake = MakeX11InputWake();
     switch (backend.overlay) {

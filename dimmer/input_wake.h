@@ -20,3 +20,7 @@ public:
 // The X server's IDLETIME counter (SYNC extension) on the toolkit's connection; a watch that
 // never fires where there is no X server.
 std::unique_ptr<InputWake> MakeX11InputWake();
+
+// GNOME's idle monitor (a user-active watch over the session bus): it sees input to Wayland and
+// X windows alike.
+std::unique_ptr<InputWake> MakeMutterInputWake();
