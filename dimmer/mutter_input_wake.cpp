@@ -85,9 +85,9 @@ private:
 
     void Subscribe(GDBusConnection* bus) {
         Unsubscribe();
-        // Any sender: the monitor sends its watches' signals to their owner only.
+        // Only the monitor's own signals: another program's "WatchFired" could end a dimming.
         m_subscription = g_dbus_connection_signal_subscribe(
-            bus, nullptr, kMonitorIface, "WatchFired", kMonitorPath, nullptr,
+            bus, kMonitorName, kMonitorIface, "WatchFired", kMonitorPath, nullptr,
             G_DBUS_SIGNAL_FLAGS_NONE, &MutterInputWake::OnWatchFired, this, nullptr);
         m_subscribed = G_DBUS_CONNECTION(g_object_ref(bus));
     }
