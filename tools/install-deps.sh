@@ -18,6 +18,7 @@ test_packages=(
   appstream locales
   nginx-light openssl curl
   sway swaybg grim wtype waybar util-linux passwd
+  kwin-wayland gir1.2-gtklayershell-0.1
 )
 # Locales the language tests start the program under (a language the system lacks is unknown).
 test_locales=(fr_FR fr_CA bem_ZM)
