@@ -40,14 +40,14 @@ expect_idle_dimming() {
 }
 
 # ---- a key press undims at once
-ql_sway_key space
+wayland_input ql_sway_key space
 expect_idle_dimming
-ql_sway_key space
+wayland_input ql_sway_key space
 ql_wait_until "$UNDIM_HIGH" all_lit || ql_fail "a key did not undim: $(greys)"
 
 # ---- so does a pointer motion; then another full delay
 expect_idle_dimming
-ql_sway_pointer_motion
+wayland_input ql_sway_pointer_motion
 ql_wait_until "$UNDIM_HIGH" all_lit || ql_fail "a pointer motion did not undim: $(greys)"
 expect_idle_dimming
 

@@ -40,12 +40,12 @@ expect_undimmed() {
 # undims at once and the full delay runs again
 ql_wait_until $(( DIM_LOW + 5 )) ql_wayland_covered "$WAYLAND_DIMMED" 3 "${ALL[@]}" ||
     ql_fail "not dimmed after the delay from the start: $(wayland_greys "${ALL[@]}")"
-ql_kwin_key "$KEY_SPACE"
+wayland_input ql_kwin_key "$KEY_SPACE"
 expect_undimmed "a key"
 expect_idle_dimming
 
 # ---- so does a pointer motion
-ql_kwin_pointer_motion
+wayland_input ql_kwin_pointer_motion
 expect_undimmed "a pointer motion"
 expect_idle_dimming
 
