@@ -1,8 +1,9 @@
 #!/bin/bash
 # Idle dimming on KWin (headless, two outputs), whose idle notifications come
 # through ext-idle-notify-v1: the program says it chose layer-shell and that
-# protocol; Dim Now (from the menu, with a stand-in tray host) covers both
-# outputs and stays until input; a key and a pointer motion through the
+# protocol; with no tray host yet it complains of nothing (there is no X11
+# tray on Wayland) and takes the host that comes later; Dim Now (from the
+# menu) covers both outputs and stays until input; a key and a pointer motion through the
 # compositor each take the overlay away at once, and after each, with a 10 s
 # delay, both outputs turn black at the stored opacity 10 to 12.5 s later;
 # SIGTERM while dimmed ends the program with its settings written and the
@@ -22,17 +23,22 @@ DIM_LOW=10 DIM_HIGH=12.5 UNDIM_HIGH=1.5
 KEY_SPACE=57
 
 ql_kwin_start
-ql_spawn watcher "$QL_PYTHON" "$FIXTURES/tray_sni_watcher.py"
-WATCHER_OUT=$QL_SANDBOX/logs/watcher.out
-ql_wait_until 15 grep -qx ready "$WATCHER_OUT" || ql_fail "the stand-in watcher did not start"
 core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=10' '1=200'
 ql_wayland_own "$HOME"
 ql_app_start
 
 chosen() { grep -q -F "quietlight desktop: Wayland session (Wayland display); overlay: layer-shell surfaces; idle time: ext-idle-notify-v1" "$QL_APP_ERR"; }
 ql_wait_until 15 chosen || ql_fail "no line naming the backends: $(cat "$QL_APP_ERR")"
+
+# A stand-in tray host (StatusNotifierWatcher) comes once the program has
+# settled for the X11 tray, which a Wayland display does not have.
+ql_wait_until 15 grep -q '^Quietlight tray: XEmbed ' "$QL_APP_ERR" ||
+    ql_fail "no line naming the tray: $(cat "$QL_APP_ERR")"
+ql_spawn watcher "$QL_PYTHON" "$FIXTURES/tray_sni_watcher.py"
+WATCHER_OUT=$QL_SANDBOX/logs/watcher.out
+ql_wait_until 15 grep -qx ready "$WATCHER_OUT" || ql_fail "the stand-in watcher did not start"
 registered_item() { awk '$1 == "registered" && $3 == "/StatusNotifierItem" { print $2; exit }' "$WATCHER_OUT" | grep .; }
-ITEM=$(ql_wait_output 15 registered_item) || ql_fail "no item registered with the watcher"
+ITEM=$(ql_wait_output 15 registered_item) || ql_fail "the item did not move to the tray host that came"
 
 # Points of each output: the middle and the corners.
 PROBE="Virtual-0 512 384"
@@ -69,3 +75,6 @@ core_ini_expect NPrefs/app_ints/0 10 NPrefs/app_ints/1 200
 ql_wait_until 3 ql_wayland_covered "$WAYLAND_LIT" 3 "${LIT[@]}" ||
     ql_fail "the overlay outlived the program: $(wayland_greys "${LIT[@]}")"
 core_no_assertions
+if grep -q -e '-CRITICAL \*\*' "$QL_APP_ERR"; then
+    ql_fail "the toolkit complained: $(grep -e '-CRITICAL \*\*' "$QL_APP_ERR")"
+fi
