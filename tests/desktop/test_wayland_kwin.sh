@@ -14,7 +14,7 @@ source "$(dirname "$0")/fixtures/core_lib.sh"
 source "$(dirname "$0")/fixtures/wayland_lib.sh"
 
 "$QL_PYTHON" -c 'import dbus' 2>/dev/null || ql_skip "$QL_PYTHON lacks dbus"
-FIXTURES=$(dirname "$0")/fixtures
+FIXTURES=$QL_HARNESS_DIR/../fixtures  # absolute: helpers run from $HOME
 
 # Seconds after the last input: the check runs once a second; the upper bound
 # allows 1.5 s more for a loaded machine (KWin renders on the processor) and
