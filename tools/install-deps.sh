@@ -17,8 +17,8 @@ test_packages=(
   xautolock procps xserver-xorg-core xserver-xorg-video-dummy
   appstream locales
   nginx-light openssl curl
-  sway swaybg grim wtype waybar util-linux passwd
   kwin-wayland gir1.2-gtklayershell-0.1
+  sway swaybg grim wtype waybar util-linux passwd
 )
 # Locales the language tests start the program under (a language the system lacks is unknown).
 test_locales=(fr_FR fr_CA bem_ZM)
