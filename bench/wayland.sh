@@ -31,7 +31,7 @@ core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=3600' '1=200'
 # The same program under a second name, so that the single-instance check lets both run.
 mkdir -p "$QL_SANDBOX/bin"
 ln -s "$QL_APP" "$QL_SANDBOX/bin/quietlight-x11"
-ql_sway_own "$HOME" "$QL_SANDBOX/bin"
+ql_wayland_own "$HOME" "$QL_SANDBOX/bin"
 
 # An X server beside sway, for the X11 row.
 n=$(( 200 + RANDOM % 40 ))
@@ -62,7 +62,7 @@ ql_app_stop 5 "$sway_pid" || true
 
 # ---- undim time on sway, at a 10 s delay
 core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=10' '1=200'
-ql_sway_own "$HOME"
+ql_wayland_own "$HOME"
 ql_app_start
 dimmed() { ql_sway_grey_near HEADLESS-1 640 400 55 3; }
 lit() { ql_sway_grey_near HEADLESS-1 640 400 255 3; }

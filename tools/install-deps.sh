@@ -17,6 +17,7 @@ test_packages=(
   xautolock procps xserver-xorg-core xserver-xorg-video-dummy
   appstream locales
   nginx-light openssl curl
+  kwin-wayland gir1.2-gtklayershell-0.1
   sway swaybg grim wtype waybar util-linux passwd
   gnome-shell xwayland python3-dbusmock
 )

@@ -8,60 +8,46 @@
 
 source "$(dirname "$0")/lib/sway_harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
+source "$(dirname "$0")/fixtures/wayland_lib.sh"
 
 # Seconds after the last input: the check runs once a second; the upper bound
 # allows 1.5 s more for a loaded machine and the screenshots' own time.
 DIM_LOW=10 DIM_HIGH=12.5 UNDIM_HIGH=1.5
-GREY=55  # black at opacity 200 over white
 
 ql_sway_start
 _ql_need wtype
 core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=10' '1=200'
-ql_sway_own "$HOME"
+ql_wayland_own "$HOME"
 ql_app_start
 
 chosen() { grep -q -F "quietlight desktop: Wayland session (Wayland display); overlay: layer-shell surfaces; idle time: org_kde_kwin_idle" "$QL_APP_ERR"; }
 ql_wait_until 15 chosen || ql_fail "no line naming the backends: $(cat "$QL_APP_ERR")"
 
 # Points on each output, in output coordinates.
-POINTS_1=("640 400" "5 5" "1275 795")
-POINTS_2=("512 384" "1019 763")
+POINTS_1=("HEADLESS-1 640 400" "HEADLESS-1 5 5" "HEADLESS-1 1275 795")
+POINTS_2=("HEADLESS-2 512 384" "HEADLESS-2 1019 763")
+LIT=("HEADLESS-1 640 400" "HEADLESS-2 512 384")
 
-# covered OUTPUT VALUE POINTS...: every point of OUTPUT reads VALUE.
-covered() {
-    local out=$1 value=$2 p; shift 2
-    for p in "$@"; do
-        # shellcheck disable=SC2086  # "X Y"
-        ql_sway_grey_near "$out" $p "$value" 3 || return 1
-    done
-}
-all_dimmed() { covered HEADLESS-1 "$GREY" "${POINTS_1[@]}" && covered HEADLESS-2 "$GREY" "${POINTS_2[@]}"; }
-all_lit() { covered HEADLESS-1 255 "640 400" && covered HEADLESS-2 255 "512 384"; }
-greys() { printf 'HEADLESS-1 %s, HEADLESS-2 %s' "$(ql_sway_grey HEADLESS-1 640 400)" "$(ql_sway_grey HEADLESS-2 512 384)"; }
+dimmed() { ql_wayland_covered "$WAYLAND_DIMMED" 3 "$@"; }
+all_dimmed() { dimmed "${POINTS_1[@]}" "${POINTS_2[@]}"; }
+all_lit() { ql_wayland_covered "$WAYLAND_LIT" 3 "${LIT[@]}"; }
+greys() { wayland_greys "${LIT[@]}"; }
 
 # expect_idle_dimming: after input now, lit until the delay, dimmed within
 # the bound after it, on both outputs.
 expect_idle_dimming() {
-    local t0 t1 waited
-    _ql_now; t0=$_QL_NOW
-    ql_wait_until "$DIM_HIGH" ql_sway_grey_near HEADLESS-1 640 400 "$GREY" 3 ||
-        ql_fail "not dimmed ${DIM_HIGH} s after the last input: $(greys)"
-    _ql_now; t1=$_QL_NOW
-    waited=$(( (t1 - t0) / 1000 ))
-    (( waited >= DIM_LOW * 1000 )) || ql_fail "dimmed after ${waited} ms, before the ${DIM_LOW} s delay"
-    ql_log "dimmed ${waited} ms after the last input"
-    ql_wait_until 2 all_dimmed || ql_fail "not every output is covered: $(greys)"
+    wayland_expect_idle_dimming "$DIM_LOW" "$DIM_HIGH" "${POINTS_1[0]}" "${POINTS_1[@]}" "${POINTS_2[@]}"
 }
 
 # ---- a key press undims at once
-ql_sway_key space
+wayland_input ql_sway_key space
 expect_idle_dimming
-ql_sway_key space
+wayland_input ql_sway_key space
 ql_wait_until "$UNDIM_HIGH" all_lit || ql_fail "a key did not undim: $(greys)"
 
 # ---- so does a pointer motion; then another full delay
 expect_idle_dimming
-ql_sway_pointer_motion
+wayland_input ql_sway_pointer_motion
 ql_wait_until "$UNDIM_HIGH" all_lit || ql_fail "a pointer motion did not undim: $(greys)"
 expect_idle_dimming
 
@@ -69,12 +55,12 @@ expect_idle_dimming
 QL_SWAY_EXTRA_OUTPUT="HEADLESS-3 800 600 2304 0"
 ql_swaymsg create_output
 ql_swaymsg output HEADLESS-3 resolution 800x600 position 2304 0
-ql_wait_until 5 covered HEADLESS-3 "$GREY" "400 300" "795 595" ||
+ql_wait_until 5 dimmed "HEADLESS-3 400 300" "HEADLESS-3 795 595" ||
     ql_fail "the added output is not covered: $(ql_sway_grey HEADLESS-3 400 300)"
 ql_swaymsg output HEADLESS-2 disable
-ql_wait_until 5 covered HEADLESS-3 "$GREY" "400 300" ||
+ql_wait_until 5 dimmed "HEADLESS-3 400 300" ||
     ql_fail "the outputs left are not covered after one was removed"
-covered HEADLESS-1 "$GREY" "${POINTS_1[@]}" || ql_fail "HEADLESS-1 lost its overlay"
+dimmed "${POINTS_1[@]}" || ql_fail "HEADLESS-1 lost its overlay"
 ql_swaymsg output HEADLESS-2 enable
 ql_wait_until 5 all_dimmed || ql_fail "the output back is not covered: $(greys)"
 

@@ -15,7 +15,7 @@ SS_PATH=/org/freedesktop/ScreenSaver
 ql_sway_start
 _ql_need wtype
 core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=10' '1=200'
-ql_sway_own "$HOME"
+ql_wayland_own "$HOME"
 ql_app_start
 
 ss_owned() {
@@ -28,7 +28,7 @@ ql_wait_until 45 ss_owned || ql_fail "the program did not take org.freedesktop.S
 
 # A player on the bus (as the desktop's user), taking commands on a fifo.
 mkfifo "$TMPDIR/player.fifo"
-ql_sway_own "$TMPDIR/player.fifo"
+ql_wayland_own "$TMPDIR/player.fifo"
 ql_spawn player "$QL_PYTHON" "$CORE_FIXTURES/core_screensaver_client.py" "$TMPDIR/player.fifo"
 ql_wait_until 15 grep -q '^ready ' "$QL_SANDBOX/logs/player.out" || ql_fail "the player did not start"
 player() {

@@ -27,7 +27,7 @@ watcher_items() {
 ql_wait_until 20 eval 'watcher_items >/dev/null' || ql_fail "waybar's watcher is not on the bus"
 
 core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=600' '1=200'
-ql_sway_own "$HOME"
+ql_wayland_own "$HOME"
 ql_app_start
 
 # The program's item as the watcher lists it: its bus name.

@@ -4,7 +4,8 @@
 # outputs, white background, no XWayland) on a private D-Bus session bus,
 # in the sandbox of harness.sh. sway refuses to run as root: when the tests
 # run as root, everything of the desktop runs as an ordinary test user that
-# is created when missing, with the sandbox handed over to it.
+# is created when missing, with the sandbox handed over to it
+# (wayland_session.sh).
 #
 #     source "$(dirname "$0")/lib/sway_harness.sh"
 #     ql_sway_start
@@ -14,29 +15,9 @@
 # Outputs: HEADLESS-1 1280x800 at 0,0 and HEADLESS-2 1024x768 at 1280,0.
 
 QL_TEST_NAME=${QL_TEST_NAME:-$(basename "${BASH_SOURCE[1]:-$0}" .sh)}
-source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/wayland_session.sh"
 
-: "${QL_TEST_USER:=qltest}"
 QL_SWAY_OUTPUTS=("HEADLESS-1 1280 800 0 0" "HEADLESS-2 1024 768 1280 0")
-
-# _ql_as CMD...: run CMD as the desktop's user, in the test's environment.
-_ql_as() { "${_QL_RUN_AS[@]}" "$@"; }
-
-# As root, the test user (created when missing) gets the sandbox and runs
-# every process of the desktop.
-_ql_sway_user() {
-    (( EUID == 0 )) || return 0
-    _ql_need setpriv
-    if ! id -u "$QL_TEST_USER" >/dev/null 2>&1; then
-        useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
-            "$QL_TEST_USER" || ql_fail "cannot create the test user $QL_TEST_USER"
-        ql_log "created the test user $QL_TEST_USER"
-    fi
-    chown -R "$QL_TEST_USER:" "$QL_SANDBOX" || ql_fail "cannot hand the sandbox over"
-    # The parents of the sandbox must let the user in.
-    chmod o+x "$(dirname "$QL_SANDBOX")"
-    _QL_RUN_AS=(setpriv --reuid="$QL_TEST_USER" --regid="$QL_TEST_USER" --init-groups --)
-}
 
 _ql_sway_config() {
     local conf=$QL_SANDBOX/desktop/sway.conf o name w h x y
@@ -49,14 +30,6 @@ _ql_sway_config() {
         printf 'xwayland disable\ndefault_border none\nfocus_follows_mouse no\n'
     } >"$conf"
     printf '%s\n' "$conf"
-}
-
-_ql_sway_socket() {
-    local s
-    for s in "$XDG_RUNTIME_DIR"/wayland-[0-9]; do
-        [[ -S $s ]] && { printf '%s\n' "${s##*/}"; return 0; }
-    done
-    return 1
 }
 
 _ql_sway_ipc() {
@@ -82,23 +55,15 @@ for o in json.load(sys.stdin):
 # ql_sway_start: the user's session bus and headless sway with its two
 # outputs painted white; returns once both outputs read white.
 ql_sway_start() {
-    _ql_need sway swaymsg swaybg grim dbus-daemon setpriv
-    ql_sandbox
-    _ql_sway_user
-    # The program and the fixtures are run by the test user: their folders must let it in.
-    _ql_as test -x "$QL_APP" ||
-        ql_fail "the test user $QL_TEST_USER cannot run $QL_APP (a folder above it lacks o+x)"
-    _ql_as test -r "$QL_HARNESS_DIR/../fixtures/core_lib.sh" ||
-        ql_fail "the test user $QL_TEST_USER cannot read the test fixtures in $QL_HARNESS_DIR/.."
-    export NO_AT_BRIDGE=1 GDK_BACKEND=wayland XDG_SESSION_TYPE=wayland
-    unset DISPLAY
-    _ql_start_dbus
+    _ql_need sway swaymsg swaybg grim
+    ql_wayland_session_start
+    _QL_GREYS_READER=_ql_sway_greys
     local conf
     conf=$(_ql_sway_config)
     _ql_start sway env WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
         WLR_HEADLESS_OUTPUTS=2 sway -c "$conf"
     local sock
-    sock=$(ql_wait_output 30 _ql_sway_socket) || ql_fail "sway did not open its Wayland socket"
+    sock=$(ql_wait_output 30 _ql_wayland_socket) || ql_fail "sway did not open its Wayland socket"
     export WAYLAND_DISPLAY=$sock
     SWAYSOCK=$(ql_wait_output 15 _ql_sway_ipc) || ql_fail "sway has no IPC socket"
     export SWAYSOCK
@@ -114,26 +79,28 @@ ql_sway_start() {
 # ql_sway_grey OUTPUT X Y: grey value 0-255 at X,Y of OUTPUT (output
 # coordinates), read with grim.
 ql_sway_grey() {
-    local out=$1 x=$2 y=$3 o name w h ox oy bytes
-    for o in "${QL_SWAY_OUTPUTS[@]}" ${QL_SWAY_EXTRA_OUTPUT:+"$QL_SWAY_EXTRA_OUTPUT"}; do
-        read -r name w h ox oy <<<"$o"
-        [[ $name == "$out" ]] && break
-    done
-    [[ $name == "$out" ]] || return 1
-    bytes=$(_ql_as timeout 10 grim -t ppm -g "$(( ox + x )),$(( oy + y )) 1x1" - 2>/dev/null |
+    local geometry w h ox oy bytes r g b
+    geometry=$(ql_output_geometry "$1" "${QL_SWAY_OUTPUTS[@]}" \
+        ${QL_SWAY_EXTRA_OUTPUT:+"$QL_SWAY_EXTRA_OUTPUT"}) || return 1
+    read -r w h ox oy <<<"$geometry"
+    bytes=$(_ql_as timeout 10 grim -t ppm -g "$(( ox + $2 )),$(( oy + $3 )) 1x1" - 2>/dev/null |
             tail -c 3 | od -An -tu1) || return 1
-    local r g b
     read -r r g b <<<"$bytes"
     [[ -n $b ]] || return 1
-    printf '%d\n' $(( (r * 299 + g * 587 + b * 114 + 500) / 1000 ))
+    ql_grey_of_rgb "$r" "$g" "$b"
+}
+
+# The harness's reader of grey values: one grim capture a point.
+_ql_sway_greys() {
+    local p
+    for p in "$@"; do
+        # shellcheck disable=SC2086  # "OUTPUT X Y"
+        ql_sway_grey $p || return 1
+    done
 }
 
 # ql_sway_grey_near OUTPUT X Y VALUE TOLERANCE
-ql_sway_grey_near() {
-    local v
-    v=$(ql_sway_grey "$1" "$2" "$3") || return 1
-    (( v >= $4 - $5 && v <= $4 + $5 ))
-}
+ql_sway_grey_near() { ql_wayland_covered "$4" "$5" "$1 $2 $3"; }
 
 # ql_sway_screenshot FILE: every output, as PNG.
 ql_sway_screenshot() { _ql_as timeout 20 grim "$1"; }
@@ -152,9 +119,3 @@ _ql_sway_evidence() {
     ql_sway_screenshot "$QL_SANDBOX/logs/outputs.png" 2>/dev/null || true
 }
 ql_at_exit _ql_sway_evidence
-
-# ql_sway_own PATH...: files the test made belong to the desktop's user.
-ql_sway_own() {
-    (( EUID == 0 )) || return 0
-    chown -R "$QL_TEST_USER:" "$@"
-}

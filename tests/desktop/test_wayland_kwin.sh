@@ -1,0 +1,80 @@
+#!/bin/bash
+# Idle dimming on KWin (headless, two outputs), whose idle notifications come
+# through ext-idle-notify-v1: the program says it chose layer-shell and that
+# protocol; with no tray host yet it complains of nothing (there is no X11
+# tray on Wayland) and takes the host that comes later; Dim Now (from the
+# menu) covers both outputs and stays until input; a key and a pointer motion through the
+# compositor each take the overlay away at once, and after each, with a 10 s
+# delay, both outputs turn black at the stored opacity 10 to 12.5 s later;
+# SIGTERM while dimmed ends the program with its settings written and the
+# outputs lit.
+
+source "$(dirname "$0")/lib/kwin_harness.sh"
+source "$(dirname "$0")/fixtures/core_lib.sh"
+source "$(dirname "$0")/fixtures/wayland_lib.sh"
+
+"$QL_PYTHON" -c 'import dbus' 2>/dev/null || ql_skip "$QL_PYTHON lacks dbus"
+FIXTURES=$QL_HARNESS_DIR/../fixtures  # absolute: helpers run from $HOME
+
+# Seconds after the last input: the check runs once a second; the upper bound
+# allows 1.5 s more for a loaded machine (KWin renders on the processor) and
+# the screenshots' own time.
+DIM_LOW=10 DIM_HIGH=12.5 UNDIM_HIGH=1.5
+KEY_SPACE=57
+
+ql_kwin_start
+core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=10' '1=200'
+ql_wayland_own "$HOME"
+ql_app_start
+
+chosen() { grep -q -F "quietlight desktop: Wayland session (Wayland display); overlay: layer-shell surfaces; idle time: ext-idle-notify-v1" "$QL_APP_ERR"; }
+ql_wait_until 15 chosen || ql_fail "no line naming the backends: $(cat "$QL_APP_ERR")"
+
+# A stand-in tray host (StatusNotifierWatcher) comes once the program has
+# settled for the X11 tray, which a Wayland display does not have.
+ql_wait_until 15 grep -q '^Quietlight tray: XEmbed ' "$QL_APP_ERR" ||
+    ql_fail "no line naming the tray: $(cat "$QL_APP_ERR")"
+ql_spawn watcher "$QL_PYTHON" "$FIXTURES/tray_sni_watcher.py"
+WATCHER_OUT=$QL_SANDBOX/logs/watcher.out
+ql_wait_until 15 grep -qx ready "$WATCHER_OUT" || ql_fail "the stand-in watcher did not start"
+registered_item() { awk '$1 == "registered" && $3 == "/StatusNotifierItem" { print $2; exit }' "$WATCHER_OUT" | grep .; }
+ITEM=$(ql_wait_output 15 registered_item) || ql_fail "the item did not move to the tray host that came"
+
+# Points of each output: the middle and the corners.
+PROBE="Virtual-0 512 384"
+ALL=("$PROBE" "Virtual-0 3 3" "Virtual-0 1020 764" "Virtual-1 512 384" "Virtual-1 3 3" "Virtual-1 1020 764")
+LIT=("$PROBE" "Virtual-1 512 384")
+all_dimmed() { ql_wayland_covered "$WAYLAND_DIMMED" 3 "${ALL[@]}"; }
+expect_idle_dimming() { wayland_expect_idle_dimming "$DIM_LOW" "$DIM_HIGH" "$PROBE" "${ALL[@]}"; }
+expect_undimmed() {
+    ql_wait_until "$UNDIM_HIGH" ql_wayland_covered "$WAYLAND_LIT" 3 "${LIT[@]}" ||
+        ql_fail "$1 did not undim: $(wayland_greys "${LIT[@]}")"
+}
+
+# ---- Dim Now covers both outputs at once and stays until input (its wake-up
+# is a second, short notification)
+_ql_as timeout 10 "$QL_PYTHON" "$FIXTURES/tray_sni_menu.py" click "$ITEM" "Dim Now" ||
+    ql_fail "the click on Dim Now was refused"
+ql_wait_until 3 all_dimmed || ql_fail "Dim Now did not dim both outputs: $(wayland_greys "${ALL[@]}")"
+if ql_wait_until 0.6 ! all_dimmed; then ql_fail "Dim Now undimmed by itself"; fi
+
+# ---- a key press undims at once; the full delay runs again from it
+wayland_input ql_kwin_key "$KEY_SPACE"
+expect_undimmed "a key"
+expect_idle_dimming
+
+# ---- so does a pointer motion
+wayland_input ql_kwin_pointer_motion
+expect_undimmed "a pointer motion"
+expect_idle_dimming
+
+# ---- SIGTERM while dimmed
+core_stop_with TERM
+core_ini_sound "$(core_user_ini)"
+core_ini_expect NPrefs/app_ints/0 10 NPrefs/app_ints/1 200
+ql_wait_until 3 ql_wayland_covered "$WAYLAND_LIT" 3 "${LIT[@]}" ||
+    ql_fail "the overlay outlived the program: $(wayland_greys "${LIT[@]}")"
+core_no_assertions
+if grep -q -e '-CRITICAL \*\*' "$QL_APP_ERR"; then
+    ql_fail "the toolkit complained: $(grep -e '-CRITICAL \*\*' "$QL_APP_ERR")"
+fi
