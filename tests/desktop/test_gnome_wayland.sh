@@ -57,7 +57,7 @@ ql_wait_until 20 window_said 1 fullscreen || ql_fail "the Wayland window did not
 ql_wait_until 10 screen_is 255 255 255 || ql_fail "the Wayland window does not fill the screen: $(colours)"
 
 core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=10' '1=200'
-ql_sway_own "$HOME"
+ql_wayland_own "$HOME"
 
 # expect_idle_dimming: dimmed between the delay and its bound after the input just made, on
 # every point, by the program's overlay window on the XWayland display.

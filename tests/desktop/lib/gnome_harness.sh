@@ -2,7 +2,7 @@
 #
 # GNOME desktop harness: the installed program in the Wayland session of a headless
 # gnome-shell (one virtual monitor, XWayland for X programs) with its own session bus, in the
-# sandbox of harness.sh, run by the test user of sway_harness.sh. gnome-shell also needs a
+# sandbox of harness.sh, run by the test user of wayland_session.sh. gnome-shell also needs a
 # system bus with login1 on it: a private bus and python3-dbusmock's logind template stand in.
 #
 #     source "$(dirname "$0")/lib/gnome_harness.sh"
@@ -14,7 +14,7 @@
 
 QL_TEST_NAME=${QL_TEST_NAME:-$(basename "${BASH_SOURCE[1]:-$0}" .sh)}
 # The test user, and the Wayland socket lookup.
-source "$(dirname "${BASH_SOURCE[0]}")/sway_harness.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/wayland_session.sh"
 
 QL_GNOME_W=1280 QL_GNOME_H=800
 _QL_GNOME_TOOL=$QL_HARNESS_DIR/../fixtures/gnome_shell.py
@@ -86,7 +86,7 @@ ql_gnome_start() {
     _ql_need gnome-shell Xwayland dbus-daemon gdbus setpriv xdpyinfo
     "$QL_PYTHON" -c 'import dbusmock' 2>/dev/null || ql_skip "python3-dbusmock is not installed"
     ql_sandbox
-    _ql_sway_user
+    _ql_wayland_user
     _ql_as test -x "$QL_APP" ||
         ql_fail "the test user $QL_TEST_USER cannot run $QL_APP (a folder above it lacks o+x)"
     export NO_AT_BRIDGE=1 XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
@@ -100,7 +100,7 @@ ql_gnome_start() {
     _ql_start gnome-shell gnome-shell --headless --wayland \
         --virtual-monitor "${QL_GNOME_W}x${QL_GNOME_H}"
     local sock display xauth
-    sock=$(ql_wait_output 60 _ql_sway_socket) || ql_fail "gnome-shell did not open its Wayland socket"
+    sock=$(ql_wait_output 60 _ql_wayland_socket) || ql_fail "gnome-shell did not open its Wayland socket"
     export WAYLAND_DISPLAY=$sock
     ql_wait_until 90 _ql_gnome_ready || ql_fail "gnome-shell does not serve its D-Bus interfaces"
     display=$(ql_wait_output 30 _ql_gnome_x_display) || ql_fail "gnome-shell opened no X display"
