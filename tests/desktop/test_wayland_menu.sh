@@ -101,3 +101,4 @@ rc=0; ql_app_wait_exit 5 || rc=$?
 core_ini_sound "$(core_user_ini)"
 core_ini_expect NPrefs/app_ints/0 10 NPrefs/app_ints/1 150
 ql_wait_until 3 both_at 255 || ql_fail "the overlay outlived the program: $(greys)"
+core_no_toolkit_warnings
