@@ -1,6 +1,7 @@
 #include "tray/tray.h"
 
 #include <cstdio>
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -23,17 +24,17 @@ Tray::Tray(MyFrame* frame)
     m_menu.SetOnCommandDone([this] {
         if (TrayBackend* current = Current()) current->MenuChanged();
     });
-    // A watcher that refuses the item (or hangs) leaves the icon to the X11 tray until a new
-    // watcher comes.
-    m_statusNotifier.SetOnRefused([this] { Choose(Kind::XEmbed); });
+    // A watcher that refuses the item (or hangs) leaves the icon to the X11 tray, where there
+    // can be one, until a new watcher comes.
+    m_statusNotifier.SetOnRefused([this] { Choose(WithoutWatcher()); });
     m_bus.SetOnJoined([this](GDBusConnection* bus) { OnBusJoined(bus); });
     m_bus.Get();
     if (!m_bus.Joining()) {
-        Choose(Kind::XEmbed);  // no session bus to look on
+        Choose(WithoutWatcher());  // no session bus to look on
         return;
     }
     m_chooseTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        if (m_kind == Kind::None) Choose(Kind::XEmbed);
+        if (m_kind == Kind::Undecided) Choose(WithoutWatcher());
     });
     m_chooseTimer.StartOnce(kChooseWithinMs);
 }
@@ -55,20 +56,28 @@ TrayBackend* Tray::Current() {
         return &m_xembed;
     case Kind::StatusNotifier:
         return &m_statusNotifier;
-    case Kind::None:
+    case Kind::Undecided:
+    case Kind::Nowhere:
         break;
     }
     return nullptr;
 }
 
+Tray::Kind Tray::WithoutWatcher() {
+    // The toolkit's tray icon is an X11 window embedded by the tray: on another display it has
+    // none to live in, and making one only draws warnings from the toolkit.
+    GdkDisplay* display = gdk_display_get_default();
+    return display && GDK_IS_X11_DISPLAY(display) ? Kind::XEmbed : Kind::Nowhere;
+}
+
 void Tray::OnBusJoined(GDBusConnection* bus) {
     if (!bus) {
-        if (m_kind == Kind::None) Choose(Kind::XEmbed);
+        if (m_kind == Kind::Undecided) Choose(WithoutWatcher());
         return;
     }
     if (m_watch || !m_statusNotifier.Attach(bus)) {
         if (!m_watch) std::fprintf(stderr, "quietlight: cannot offer a StatusNotifierItem\n");
-        if (m_kind == Kind::None) Choose(Kind::XEmbed);
+        if (m_kind == Kind::Undecided) Choose(WithoutWatcher());
         return;
     }
     // The first answer tells whether a watcher is there now; later ones follow it.
@@ -82,7 +91,7 @@ void Tray::OnWatcherAppeared(GDBusConnection*, const gchar*, const gchar*, gpoin
 }
 
 void Tray::OnWatcherVanished(GDBusConnection*, const gchar*, gpointer self) {
-    static_cast<Tray*>(self)->Choose(Kind::XEmbed);
+    static_cast<Tray*>(self)->Choose(WithoutWatcher());
 }
 
 void Tray::Choose(Kind kind) {
@@ -90,12 +99,22 @@ void Tray::Choose(Kind kind) {
     if (TrayBackend* current = Current()) current->Hide();
     m_kind = kind;
     // A choice, not a fault: "quietlight:" lines are kept for faults.
-    std::fprintf(stderr, "%s\n",
-                 kind == Kind::StatusNotifier
-                     ? "Quietlight tray: StatusNotifierItem (a StatusNotifierWatcher is on the "
-                       "session bus)"
-                     : "Quietlight tray: XEmbed system tray icon (no StatusNotifierWatcher on "
-                       "the session bus)");
+    const char* named = "";
+    switch (kind) {
+    case Kind::StatusNotifier:
+        named = "StatusNotifierItem (a StatusNotifierWatcher is on the session bus)";
+        break;
+    case Kind::XEmbed:
+        named = "XEmbed system tray icon (no StatusNotifierWatcher on the session bus)";
+        break;
+    case Kind::Nowhere:
+    case Kind::Undecided:
+        named = "none (no StatusNotifierWatcher on the session bus, and a Wayland display has "
+                "no XEmbed tray)";
+        break;
+    }
+    std::fprintf(stderr, "Quietlight tray: %s\n", named);
     std::fflush(stderr);
-    if (m_icon.IsOk()) Current()->Show(m_icon, m_tooltip);
+    TrayBackend* current = Current();
+    if (current && m_icon.IsOk()) current->Show(m_icon, m_tooltip);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The program's tray icon and menu, shown the way the desktop wants it: as a
 // StatusNotifierItem whenever a StatusNotifierWatcher is on the session bus, in the X11 system
-// tray (XEmbed) otherwise. The choice is made here alone, at start-up and again whenever a
-// watcher comes or goes, and each choice is named on stderr.
+// tray (XEmbed) otherwise, and nowhere on a Wayland display without a watcher, where no XEmbed
+// tray can exist. The choice is made here alone, at start-up and again whenever a watcher comes
+// or goes, and each choice is named on stderr.
 
 #include <gio/gio.h>
 #include <wx/icon.h>
@@ -28,9 +29,11 @@ public:
     void SetIcon(const wxIcon& icon, const wxString& tooltip);
 
 private:
-    enum class Kind { None, XEmbed, StatusNotifier };
+    enum class Kind { Undecided, Nowhere, XEmbed, StatusNotifier };
 
     void Choose(Kind kind);
+    // What shows the icon when no watcher does.
+    static Kind WithoutWatcher();
     void OnBusJoined(GDBusConnection* bus);
     static void OnWatcherAppeared(GDBusConnection* bus, const gchar* name, const gchar* owner,
                                   gpointer self);
@@ -44,7 +47,7 @@ private:
     AsyncBus m_bus{G_BUS_TYPE_SESSION};
     guint m_watch = 0;
     wxTimer m_chooseTimer;
-    Kind m_kind = Kind::None;
+    Kind m_kind = Kind::Undecided;
     wxIcon m_icon;
     wxString m_tooltip;
 };

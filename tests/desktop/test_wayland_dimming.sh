@@ -4,7 +4,9 @@
 # outputs turn black at the stored opacity 10 to 11 s after the last input; a
 # key and a pointer motion each take the overlay away at once; an output added
 # or removed while dimmed is followed; SIGTERM while dimmed ends the program
-# with its settings written and the outputs lit.
+# with its settings written and the outputs lit. There is no tray host: the
+# program says so once, as a notification (a stand-in service on the bus) and
+# on stderr, and the toolkit logs no warning (no X11 tray icon is attempted).
 
 source "$(dirname "$0")/lib/sway_harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
@@ -14,8 +16,15 @@ source "$(dirname "$0")/fixtures/wayland_lib.sh"
 # allows 1.5 s more for a loaded machine and the screenshots' own time.
 DIM_LOW=10 DIM_HIGH=12.5 UNDIM_HIGH=1.5
 
+NO_TRAY="Quietlight is running and dims the screen as set. Its menu needs a system tray, and this desktop shows none."
+
+"$QL_PYTHON" -c 'import dbus, gi' 2>/dev/null || ql_skip "$QL_PYTHON lacks dbus or gi"
+
 ql_sway_start
 _ql_need wtype
+ql_spawn notifications "$QL_PYTHON" "$CORE_FIXTURES/tray_fake_notifications.py"
+notes=$QL_SANDBOX/logs/notifications.out
+ql_wait_until 15 grep -qx ready "$notes" || ql_fail "the notification stand-in did not start"
 core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=10' '1=200'
 ql_wayland_own "$HOME"
 ql_app_start
@@ -70,3 +79,11 @@ core_ini_sound "$(core_user_ini)"
 core_ini_expect NPrefs/app_ints/0 10 NPrefs/app_ints/1 200
 ql_wait_until 3 all_lit || ql_fail "the overlay outlived the program: $(greys)"
 core_no_assertions
+core_no_toolkit_warnings
+
+# ---- no tray: said once, long before now (two idle dimmings took over 20 s)
+grep -q '^Quietlight tray: none ' "$QL_APP_ERR" || ql_fail "stderr does not say there is no tray"
+[[ $(grep -c '^notify' "$notes") == 1 ]] || ql_fail "not one no-tray notification: $(cat "$notes")"
+line=$(grep '^notify' "$notes")
+[[ $line == $'notify\tQuietlight\tQuietlight\t'"$NO_TRAY" ]] || ql_fail "unexpected notification: $line"
+[[ $(grep -cxF "$NO_TRAY" "$QL_APP_ERR") == 1 ]] || ql_fail "the no-tray notice is not on stderr once"

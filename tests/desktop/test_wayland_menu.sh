@@ -2,7 +2,9 @@
 # The tray menu on sway, with waybar as the StatusNotifierItem host: the
 # program's item is registered with waybar's watcher; its menu, driven over
 # com.canonical.dbusmenu, dims both outputs at once (Dim Now: it stays until a
-# key undims), and Quit ends the program with the settings written.
+# key undims); the opacity and delay prompts, answered from the keyboard, take
+# effect (the next dimming has the new opacity and comes the new delay after
+# the last input); Quit ends the program with the settings written.
 
 source "$(dirname "$0")/lib/sway_harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
@@ -25,6 +27,8 @@ watcher_items() {
         org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null
 }
 ql_wait_until 20 eval 'watcher_items >/dev/null' || ql_fail "waybar's watcher is not on the bus"
+
+ql_sway_keyboard
 
 core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=600' '1=200'
 ql_wayland_own "$HOME"
@@ -49,19 +53,52 @@ sni() { _ql_as timeout 10 "$QL_PYTHON" "$SNI_MENU" "$@"; }
 greys() { printf 'HEADLESS-1 %s, HEADLESS-2 %s' "$(ql_sway_grey HEADLESS-1 640 400)" "$(ql_sway_grey HEADLESS-2 512 384)"; }
 both_at() { ql_sway_grey_near HEADLESS-1 640 400 "$1" 3 && ql_sway_grey_near HEADLESS-2 512 384 "$1" 3; }
 
+# dim_now GREY: Dim Now darkens both outputs to GREY (255 - opacity) and
+# stays: nothing but input ends it (and input in its first 0.4 s is taken for
+# the end of the click that chose it); then a key takes it away.
+dim_now() {
+    sni click "$ITEM" "Dim Now" || ql_fail "the click on Dim Now was refused"
+    ql_wait_until 3 both_at "$1" || ql_fail "Dim Now did not dim both outputs to $1: $(greys)"
+    if ql_wait_until 0.6 ! both_at "$1"; then ql_fail "Dim Now undimmed by itself: $(greys)"; fi
+    ql_sway_key space
+    ql_wait_until 1.5 both_at 255 || ql_fail "a key did not undim after Dim Now: $(greys)"
+}
+
 # ---- Dim Now covers both outputs; a key takes it away
-sni click "$ITEM" "Dim Now" || ql_fail "the click on Dim Now was refused"
-ql_wait_until 3 both_at 55 || ql_fail "Dim Now did not dim both outputs: $(greys)"
-# It stays: nothing but input ends it (and input in its first 0.4 s is taken
-# for the end of the click that chose it).
-if ql_wait_until 0.6 ! both_at 55; then ql_fail "Dim Now undimmed by itself: $(greys)"; fi
+dim_now 55
+
+# ---- the prompts: a new value typed over the current one, OK by Return
+# answer ROW TITLE VALUE: choose ROW; its prompt, titled TITLE, comes with the
+# keyboard focus, takes VALUE and goes. ANSWERED: the time just before the keys.
+answer() {
+    sni click "$ITEM" "$1" || ql_fail "the click on $1 was refused"
+    ql_wait_until 10 ql_sway_focused_is "$2" ||
+        ql_fail "no '$2' prompt with the keyboard focus: $(ql_sway_windows)"
+    _ql_now; ANSWERED=$_QL_NOW
+    ql_sway_type -M ctrl a -m ctrl "$3" -k Return
+    ql_wait_until 10 ql_sway_window_gone "$2" || ql_fail "'$2' did not take $3: $(ql_sway_windows)"
+}
+
+answer "Set Opacity" "Quietlight - Set Opacity" 150
+dim_now 105
+
+# The Return that answers is the last input: the new delay counts from it.
+answer "Set Delay" "Quietlight - Set Delay" 10
+ql_wait_until 15 both_at 105 || ql_fail "no dimming 15 s after a new delay of 10 s: $(greys)"
+_ql_now; waited=$(( (_QL_NOW - ANSWERED) / 1000 ))
+# (As in the idle dimming test: the check runs once a second, plus time for a
+# loaded machine and the screenshots.)
+(( waited >= 10000 && waited <= 12500 )) ||
+    ql_fail "dimmed ${waited} ms after the last input, not 10 to 12.5 s after it"
+ql_log "dimmed ${waited} ms after the delay's Return"
 ql_sway_key space
-ql_wait_until 1.5 both_at 255 || ql_fail "a key did not undim after Dim Now: $(greys)"
+ql_wait_until 1.5 both_at 255 || ql_fail "a key did not undim: $(greys)"
 
 # ---- Quit
 sni click "$ITEM" "Quit" || ql_fail "the click on Quit was refused"
 rc=0; ql_app_wait_exit 5 || rc=$?
 (( rc == 0 )) || ql_fail "Quit ended the program with status $rc"
 core_ini_sound "$(core_user_ini)"
-core_ini_expect NPrefs/app_ints/0 600 NPrefs/app_ints/1 200
+core_ini_expect NPrefs/app_ints/0 10 NPrefs/app_ints/1 150
 ql_wait_until 3 both_at 255 || ql_fail "the overlay outlived the program: $(greys)"
+core_no_toolkit_warnings

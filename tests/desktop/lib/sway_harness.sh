@@ -109,6 +109,52 @@ ql_sway_screenshot() { _ql_as timeout 20 grim "$1"; }
 # (wtype's delay first: the first key of a new virtual keyboard is lost.)
 ql_sway_key() { _ql_as timeout 10 wtype -s 100 -k "$1"; }
 
+# ql_sway_keyboard: a keyboard that stays on the seat until the test ends, as
+# on a real desktop. The headless seat has none: without it every wtype brings
+# the seat's keyboard and takes it away again, and a client drops the keys of
+# a keyboard that went before it read them, or that came before it bound it.
+ql_sway_keyboard() {
+    _ql_need wtype
+    ql_spawn keyboard wtype -s 3600000
+    ql_wait_until 10 _ql_sway_has_keyboard || ql_fail "the seat has no keyboard"
+}
+
+_ql_sway_has_keyboard() {
+    _ql_as timeout 10 swaymsg -s "$SWAYSOCK" -t get_inputs -r | grep -q '"type": "keyboard"'
+}
+
+# ql_sway_type WTYPE_ARGS...: text (TEXT), named keys (-k NAME) and
+# modifiers (-M ctrl ... -m ctrl) for the focused window; call
+# ql_sway_keyboard first. wtype's keymap holds only the keys it sends, in
+# their order, and GTK 3 on Wayland never looks a key binding up on a keymap's
+# highest keycode: a Return, BackSpace, Escape or ctrl+a sent last would be
+# delivered and do nothing. A Shift_L after them, bound to nothing, takes that
+# place.
+ql_sway_type() { _ql_as timeout 10 wtype "$@" -k Shift_L; }
+
+# ql_sway_windows: "FOCUSED<TAB>TITLE" of each window (FOCUSED 1 or 0).
+ql_sway_windows() {
+    _ql_as timeout 10 swaymsg -s "$SWAYSOCK" -t get_tree -r |
+        "$QL_PYTHON" -c 'import json,sys
+def walk(n):
+    if n.get("pid"):
+        print("%d\t%s" % (bool(n.get("focused")), n.get("name") or ""))
+    for c in n.get("nodes", []) + n.get("floating_nodes", []):
+        walk(c)
+walk(json.load(sys.stdin))'
+}
+
+# ql_sway_focused_is TITLE: the window titled exactly TITLE has the keyboard
+# focus.
+ql_sway_focused_is() {
+    ql_sway_windows | awk -F '\t' -v t="$1" '$1 == 1 && $2 == t { found = 1 } END { exit !found }'
+}
+
+# ql_sway_window_gone TITLE: no window is titled exactly TITLE.
+ql_sway_window_gone() {
+    ql_sway_windows | awk -F '\t' -v t="$1" '$2 == t { found = 1 } END { exit found }'
+}
+
 # ql_sway_pointer_motion: the seat's pointer moves (user activity).
 ql_sway_pointer_motion() { ql_swaymsg seat - cursor move 7 7; }
 
