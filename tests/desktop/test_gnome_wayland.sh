@@ -125,3 +125,4 @@ core_stop_with TERM
 core_ini_sound "$(core_user_ini)"
 core_ini_expect NPrefs/app_ints/0 10 NPrefs/app_ints/1 200
 core_no_assertions
+core_no_toolkit_warnings

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Idle dimming on KWin (headless, two outputs), whose idle notifications come
 # through ext-idle-notify-v1: the program says it chose layer-shell and that
-# protocol; with no tray host yet it complains of nothing (there is no X11
-# tray on Wayland) and takes the host that comes later; Dim Now (from the
+# protocol; with no tray host yet it names no tray (there is no X11 tray on
+# Wayland) without a toolkit warning, and takes the host that comes later; Dim Now (from the
 # menu) covers both outputs and stays until input; a key and a pointer motion through the
 # compositor each take the overlay away at once, and after each, with a 10 s
 # delay, both outputs turn black at the stored opacity 10 to 12.5 s later;
@@ -31,8 +31,8 @@ chosen() { grep -q -F "quietlight desktop: Wayland session (Wayland display); ov
 ql_wait_until 15 chosen || ql_fail "no line naming the backends: $(cat "$QL_APP_ERR")"
 
 # A stand-in tray host (StatusNotifierWatcher) comes once the program has
-# settled for the X11 tray, which a Wayland display does not have.
-ql_wait_until 15 grep -q '^Quietlight tray: XEmbed ' "$QL_APP_ERR" ||
+# settled for no tray: a Wayland display has no X11 tray.
+ql_wait_until 15 grep -q '^Quietlight tray: none ' "$QL_APP_ERR" ||
     ql_fail "no line naming the tray: $(cat "$QL_APP_ERR")"
 ql_spawn watcher "$QL_PYTHON" "$FIXTURES/tray_sni_watcher.py"
 WATCHER_OUT=$QL_SANDBOX/logs/watcher.out
@@ -75,6 +75,4 @@ core_ini_expect NPrefs/app_ints/0 10 NPrefs/app_ints/1 200
 ql_wait_until 3 ql_wayland_covered "$WAYLAND_LIT" 3 "${LIT[@]}" ||
     ql_fail "the overlay outlived the program: $(wayland_greys "${LIT[@]}")"
 core_no_assertions
-if grep -q -e '-CRITICAL \*\*' "$QL_APP_ERR"; then
-    ql_fail "the toolkit complained: $(grep -e '-CRITICAL \*\*' "$QL_APP_ERR")"
-fi
+core_no_toolkit_warnings
