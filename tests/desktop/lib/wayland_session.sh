@@ -28,17 +28,53 @@ _ql_as() { "${_QL_RUN_AS[@]}" "$@"; }
 # every process of the desktop.
 _ql_wayland_user() {
     (( EUID == 0 )) || return 0
-    _ql_need setpriv
-    if ! id -u "$QL_TEST_USER" >/dev/null 2>&1; then
-        useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
-            "$QL_TEST_USER" || ql_fail "cannot create the test user $QL_TEST_USER"
-        ql_log "created the test user $QL_TEST_USER"
-    fi
+    _ql_wayland_make_user
     chown -R "$QL_TEST_USER:" "$QL_SANDBOX" || ql_fail "cannot hand the sandbox over"
     # The parents of the sandbox must let the user in.
     chmod o+x "$(dirname "$QL_SANDBOX")"
     _QL_RUN_AS=(setpriv --reuid="$QL_TEST_USER" --regid="$QL_TEST_USER" --init-groups --)
 }
+
+_ql_wayland_make_user() {
+    _ql_need setpriv
+    id -u "$QL_TEST_USER" >/dev/null 2>&1 && return 0
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+        "$QL_TEST_USER" || ql_fail "cannot create the test user $QL_TEST_USER"
+    ql_log "created the test user $QL_TEST_USER"
+}
+
+# As root in a tree the test user cannot enter (a clone under /root, say), the test runs again
+# from a copy it can enter: the source tree without builds, the installed program and the
+# built test tools, in a folder of their own that is removed afterwards. Nothing of the tree's
+# permissions is changed.
+_ql_wayland_reachable() {
+    (( EUID == 0 )) && [[ -z ${_QL_WAYLAND_COPY:-} ]] || return 0
+    _ql_wayland_make_user
+    local script as=(setpriv --reuid="$QL_TEST_USER" --regid="$QL_TEST_USER" --init-groups --)
+    script=$(realpath "$0")
+    "${as[@]}" test -r "$script" && "${as[@]}" test -x "$QL_APP" &&
+        "${as[@]}" test -r "$QL_HARNESS_DIR/../fixtures/core_lib.sh" && return 0
+    [[ $script == "$QL_SOURCE_DIR"/* ]] ||
+        ql_fail "the test user $QL_TEST_USER cannot enter $script, outside $QL_SOURCE_DIR"
+    local copy tool rc=0
+    copy=$(mktemp -d /tmp/ql-copy.XXXXXX) && chmod 755 "$copy" && mkdir "$copy/src" "$copy/tools" ||
+        ql_fail "cannot make a copy of the tests for the test user"
+    tar -C "$QL_SOURCE_DIR" --exclude=./.git --exclude='./build*' -cf - . | tar -C "$copy/src" -xf - &&
+        cp -a "$(dirname "$(dirname "$QL_APP")")" "$copy/prefix" && chmod -R a+rX "$copy" ||
+        { rm -rf "$copy"; ql_fail "cannot copy the tests and the program for the test user"; }
+    for tool in QL_XPROBE QL_KWIN_FAKE_INPUT; do
+        [[ -n ${!tool:-} && -e ${!tool} ]] || continue
+        cp -a "${!tool}" "$copy/tools/" && chmod a+rx "$copy/tools/${!tool##*/}" && printf -v "$tool" '%s' "$copy/tools/${!tool##*/}"
+    done
+    ql_log "the test user cannot enter $QL_SOURCE_DIR: running from a copy in $copy"
+    _QL_WAYLAND_COPY=$copy QL_SOURCE_DIR=$copy/src QL_PREFIX=$copy/prefix \
+        QL_APP=$copy/prefix/bin/${QL_APP##*/} QL_ARTIFACTS=$QL_ARTIFACTS \
+        QL_XPROBE=$QL_XPROBE QL_KWIN_FAKE_INPUT=${QL_KWIN_FAKE_INPUT:-} \
+        bash "$copy/src/${script#"$QL_SOURCE_DIR"/}" "$@" || rc=$?
+    rm -rf "$copy"
+    exit "$rc"
+}
+_ql_wayland_reachable "$@"
 
 # ql_wayland_own PATH...: files the test made belong to the desktop's user.
 ql_wayland_own() {
