@@ -166,7 +166,9 @@ fails_to_start|did not start (status 255); the previous version is back
 EOF
 
 # ---- a second installer while one runs is refused; the first goes on and installs
-cp /bin/sleep "$OLD_EXE"
+# The last case's installer started the old version again in the background; its file is
+# busy until that start has failed.
+ql_wait_until 10 cp /bin/sleep "$OLD_EXE" 2>/dev/null || ql_fail "the old version's file stayed busy"
 ql_spawn old-instance "$OLD_EXE" 300
 rm -f "$LOG"
 ql_spawn first-setup setsid -w sh "$WORK/new.run" --no-start
