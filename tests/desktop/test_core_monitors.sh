@@ -69,6 +69,11 @@ ql_open_tray_menu "$CORE_ICON" >/dev/null || ql_fail "the tray menu did not open
 ql_menu_select 4
 ql_wait_until 3 core_overlay_shown || ql_fail "no overlay after Dim Now"
 expect_covered "$LEFT" "$RIGHT"
+# Input in the first 400 ms after "Dim Now" belongs to the command (the menu key's
+# release) and is ignored; under load the overlay can be seen well within them.
+if ql_wait_until 0.6 ! core_overlay_shown; then
+    ql_fail "the overlay went away without any input after Dim Now"
+fi
 next_input
 core_expect_hidden 2.6
 
