@@ -44,7 +44,33 @@ expect_installed() {   # expect_installed PREFIX VERSION: whole, behind the stab
         ql_fail "no French catalog under ${exe%/bin/quietlight}/share/locale"
     [[ $(find "$prefix/lib/quietlight/versions" -mindepth 1 -maxdepth 1 | wc -l) == 1 ]] ||
         ql_fail "other versions are left: $(ls -A "$prefix/lib/quietlight/versions")"
+    [[ -z $(find "$prefix/lib/quietlight" "$prefix/bin" -name '.current.*' -o -name '.quietlight.*') ]] ||
+        ql_fail "links of an earlier run are left in $prefix"
+    # It starts: its own first words, where no display is given.
+    local said
+    said=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/quietlight" 2>&1) || true
+    [[ $said == *"no graphical display"* ]] || ql_fail "the installed program does not start: $said"
 }
+
+# stop_setup POINT INSTALLER ARGS...: starts the installer (as ql_spawn "setup-POINT"), which
+# stops itself at POINT; its pid in STOPPED.
+stop_setup() {
+    local point=$1; shift
+    rm -f "$QL_SANDBOX/stopped"
+    ql_spawn "setup-$point" env QL_SETUP_STOP_AT="$point:$QL_SANDBOX/stopped" setsid -w sh "$@"
+    ql_wait_until 30 setup_stopped || ql_fail "the installer did not stop at $point"
+    STOPPED=$(<"$QL_SANDBOX/stopped")
+}
+setup_stopped() {
+    [[ -s $QL_SANDBOX/stopped ]] &&
+        [[ $(awk '/^State:/ { print $2 }' "/proc/$(<"$QL_SANDBOX/stopped")/status") == T ]]
+}
+
+# The desktop notification of a failure: a notify-send that records what it is given.
+mkdir -p "$QL_SANDBOX/notify"
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/notified"\n' "$QL_SANDBOX" >"$QL_SANDBOX/notify/notify-send"
+chmod +x "$QL_SANDBOX/notify/notify-send"
+PATH=$QL_SANDBOX/notify:$PATH
 
 # ---- a person's options
 RC=0; OUT=$(sh "$WORK/new.run" --help 2>&1) || RC=$?
@@ -84,6 +110,77 @@ RC=0
 OUT=$(script -qec "sh '$WORK/old.run' --prefix '$PREFIX' --no-start --allow-older" /dev/null 2>&1) || RC=$?
 (( RC == 0 )) || ql_fail "going back from a terminal failed: $OUT"
 expect_installed "$PREFIX" "1.0.0 Beta"
+
+# ---- an interruption once `current` leads to the new version: the update is done and goes on
+# to its end (the installer stops itself right after the switch; TERM, then it goes on)
+Q=$QL_SANDBOX/interrupted
+run_setup "$WORK/old.run" --prefix "$Q" --no-start
+rm -f "$LOG" "$QL_SANDBOX/notified"
+stop_setup switched "$WORK/new.run" --prefix "$Q" --no-start
+kill -TERM "$STOPPED"
+kill -CONT "$STOPPED"
+ql_wait_until 30 ! _ql_alive "$STOPPED" || ql_fail "the interrupted installer did not end"
+rc=0; ql_process_stop setup-switched || rc=$?
+(( rc == 0 )) || ql_fail "a TERM after the switch ended the installer with status $rc"
+expect_installed "$Q" "1.0.1"
+grep -q "installed Quietlight 1.0.1 in $Q (interrupted after the switch" "$LOG" || ql_fail "the log does not tell the end"
+! grep -q "failed" "$LOG" || ql_fail "a failure was reported after the switch: $(grep failed "$LOG")"
+[[ ! -e $QL_SANDBOX/notified ]] || ql_fail "a notification came after the switch: $(<"$QL_SANDBOX/notified")"
+
+# ---- what a killed run left (its link before the switch, the old version after it) is removed
+# by the next run of any installer
+R=$QL_SANDBOX/killed
+run_setup "$WORK/old.run" --prefix "$R" --no-start
+stop_setup linked "$WORK/new.run" --prefix "$R" --no-start
+kill -KILL "$STOPPED"
+ql_process_stop setup-linked || true
+[[ -L $R/lib/quietlight/.current.$STOPPED && $(current "$R") == "1.0.0 Beta" ]] ||
+    ql_fail "the run was not killed between its link and the switch"
+stop_setup switched "$WORK/new.run" --prefix "$R" --no-start
+kill -KILL "$STOPPED"
+ql_process_stop setup-switched || true
+[[ $(current "$R") == 1.0.1 && -d $R/lib/quietlight/versions/1.0.0-Beta ]] ||
+    ql_fail "the run was not killed right after the switch"
+run_setup "$WORK/old.run" --prefix "$R" --no-start
+expect_fail "the same as or newer"
+expect_installed "$R" "1.0.1"
+grep -q "versions/1.0.0-Beta, left by an interrupted installation" "$LOG" ||
+    ql_fail "the log does not tell what was removed"
+
+# ---- a relative prefix is made absolute before it is written anywhere; a relative state folder
+# is not valid (the base directory rules) and is ignored, never taken from /
+REL=$(realpath "$QL_SANDBOX")/relative
+mkdir -p "$REL/cwd"
+RC=0
+OUT=$(cd "$REL/cwd" && XDG_STATE_HOME=state setsid -w sh "$WORK/new.run" --prefix ../pfx --no-start </dev/null 2>&1) ||
+    RC=$?
+ql_log "relative -> $RC: $OUT"
+(( RC == 0 )) || ql_fail "the install with a relative prefix failed: $OUT"
+expect_installed "$REL/pfx" "1.0.1"
+grep -qxF "Exec=\"$REL/pfx/bin/quietlight\"" "$REL/pfx/share/applications/org.quietlight.Quietlight.desktop" ||
+    ql_fail "the menu entry runs $(grep ^Exec= "$REL/pfx/share/applications/org.quietlight.Quietlight.desktop")"
+[[ $OUT == *"XDG_STATE_HOME (state) is not an absolute path: ignored"* ]] || ql_fail "the relative state folder went unsaid"
+[[ ! -e /state && ! -e $REL/cwd/state ]] || ql_fail "a relative state folder was created"
+grep -q "installed Quietlight 1.0.1 in $REL/pfx" "$LOG" || ql_fail "the log is not in the state folder's default place"
+
+# ---- a % in the prefix: a menu entry that GLib loads and that runs the stable link
+PCT="$QL_SANDBOX/100% sure"
+run_setup "$WORK/new.run" --prefix "$PCT" --no-start
+(( RC == 0 )) || ql_fail "the install into a folder with a % failed: $OUT"
+entry=$PCT/share/applications/org.quietlight.Quietlight.desktop
+desktop-file-validate "$entry" || ql_fail "desktop-file-validate refuses $(grep ^Exec= "$entry")"
+"$QL_PYTHON" - "$entry" "$PCT/bin/quietlight" <<'PYTHON' || ql_fail "GLib does not run the stable link from $(grep ^Exec= "$entry")"
+import sys
+import gi
+gi.require_version('Gio', '2.0')
+from gi.repository import Gio, GLib
+try:
+    info = Gio.DesktopAppInfo.new_from_filename(sys.argv[1])
+except TypeError:  # the constructor returned NULL
+    sys.exit('GLib does not load the entry')
+ok, argv = GLib.shell_parse_argv(info.get_commandline().replace('%%', '%'))
+sys.exit(0 if argv[-1] == sys.argv[2] and argv[:-1] in ([], ['env']) else 'it runs %r' % argv)
+PYTHON
 
 # ---- failures, each leaving 1.0.0 Beta whole; a table of one set-up and one message each
 P=$QL_SANDBOX/home/.local
@@ -138,19 +235,67 @@ undo_still_running() {
     cp -p "$QL_SANDBOX/quietlight.saved" "$OLD_EXE"
 }
 
-# The desktop notification of a failure: a notify-send that records what it is given.
-mkdir -p "$QL_SANDBOX/notify"
-printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/notified"\n' "$QL_SANDBOX" >"$QL_SANDBOX/notify/notify-send"
-chmod +x "$QL_SANDBOX/notify/notify-send"
-PATH=$QL_SANDBOX/notify:$PATH
+# The user's own bin/quietlight, instead of the installer's link: left as it is, and put back.
+in_the_way() {
+    mv "$P/bin/quietlight" "$QL_SANDBOX/launcher.saved"
+    case $1 in
+        file) printf '#!/bin/sh\necho mine\n' >"$P/bin/quietlight" ;;
+        link) ln -s /usr/bin/true "$P/bin/quietlight" ;;
+        folder) mkdir "$P/bin/quietlight"; touch "$P/bin/quietlight/mine" ;;
+    esac
+    IN_THE_WAY=$(what_is_in_the_way)
+}
+what_is_in_the_way() { ls -lR --time-style=+%s "$P/bin/quietlight"; cat "$P/bin/quietlight" 2>/dev/null || true; }
+out_of_the_way() {
+    [[ $(what_is_in_the_way) == "$IN_THE_WAY" ]] || ql_fail "the user's own bin/quietlight changed"
+    rm -rf "$P/bin/quietlight"
+    mv "$QL_SANDBOX/launcher.saved" "$P/bin/quietlight"
+}
+case_foreign_file() { in_the_way file; }
+case_foreign_link() { in_the_way link; }
+case_foreign_folder() { in_the_way folder; }
+undo_foreign_file() { out_of_the_way; }
+undo_foreign_link() { out_of_the_way; }
+undo_foreign_folder() { out_of_the_way; }
+case_other_owner() {
+    # The tree as a run under sudo with the user's HOME leaves it, seen from the other side: the
+    # installed tree belongs to someone else than who runs the installer.
+    (( EUID == 0 )) || { SKIP_ROW="only root can give files to another user"; return; }
+    chown -R -h nobody "$P/lib/quietlight"
+}
+undo_other_owner() { (( EUID != 0 )) || chown -R -h 0:0 "$P/lib/quietlight"; }
+case_lock_unwritable() {
+    # A lock file that cannot be opened for writing, whoever runs it (root too)
+    rm -f "$P/lib/quietlight/.install.lock"
+    mkdir "$P/lib/quietlight/.install.lock"
+}
+undo_lock_unwritable() { rmdir "$P/lib/quietlight/.install.lock"; }
+case_from_stdin() { FROM_STDIN=1; }
 
-while IFS='|' read -r name message; do
-    SETUP=$WORK/new.run ARGS=(--no-start)
-    rm -f "$QL_SANDBOX/notified"
+# A row marked "restart" runs as the update runs it (no --no-start, a display that is not
+# there): the failure path starts the installed version again.
+while IFS='|' read -r name message restart; do
+    SETUP=$WORK/new.run ARGS=(--no-start) SKIP_ROW= FROM_STDIN=
+    rm -f "$QL_SANDBOX/notified" "$LOG"
     "case_$name"
-    run_setup "$SETUP" "${ARGS[@]}"
+    if [[ -n $SKIP_ROW ]]; then
+        ql_log "$name left out: $SKIP_ROW"
+        continue
+    fi
+    [[ $restart != restart ]] || { ARGS=(); export DISPLAY=:7999; }
+    if [[ -n $FROM_STDIN ]]; then
+        RC=0
+        OUT=$(setsid -w sh -s -- "${ARGS[@]}" <"$SETUP" 2>&1) || RC=$?
+        ql_log "setup from stdin -> $RC: $OUT"
+    else
+        run_setup "$SETUP" "${ARGS[@]}"
+    fi
     expect_fail "$message"
     grep -qF -- "$message" "$QL_SANDBOX/notified" 2>/dev/null || ql_fail "$name: no desktop notification"
+    if [[ $restart == restart ]]; then
+        grep -q "starting the installed version 1.0.0 Beta again" "$LOG" || ql_fail "$name: the installed version was not started again"
+        unset DISPLAY
+    fi
     ! declare -F "undo_$name" >/dev/null || "undo_$name"
     expect_installed "$P" "1.0.0 Beta"
     cmp -s "$(readlink -f "$P/bin/quietlight")" "$QL_SANDBOX/quietlight.saved" ||
@@ -162,6 +307,12 @@ tampered|checksum is wrong
 missing_library|sudo apt install libgtk-layer-shell0 libwxgtk3.2-1
 read_only|cannot write to
 still_running|still running after 2 s
+foreign_file|quietlight is a file that this installer did not make; move it away
+foreign_link|quietlight is a link to /usr/bin/true that this installer did not make; move it away
+foreign_folder|quietlight is a folder; move it away
+other_owner|belongs to nobody, not to root: run the installer as nobody
+lock_unwritable|cannot open the lock file|restart
+from_stdin|run the installer as a file (sh QuietlightSetup.run), not from a pipe|restart
 fails_to_start|did not start (status 255); the previous version is back
 EOF
 
@@ -175,6 +326,12 @@ ql_spawn first-setup setsid -w sh "$WORK/new.run" --no-start
 ql_wait_until 20 grep -q "installing Quietlight 1.0.1" "$LOG" || ql_fail "the first installer did not start"
 run_setup "$WORK/new.run" --no-start
 expect_fail "another installation of Quietlight is running"
+# The lock is the prefix's: another state folder (another log) changes nothing.
+XDG_STATE_HOME=$QL_SANDBOX/other-state run_setup "$WORK/new.run" --no-start
+(( RC != 0 )) && [[ $OUT == *"another installation of Quietlight is running into $P"* ]] ||
+    ql_fail "a second installer with another state folder was not refused: $OUT"
+grep -q "another installation of Quietlight is running" "$QL_SANDBOX/other-state/quietlight/install.log" ||
+    ql_fail "the refusal is not in the other state folder's log"
 ql_process_stop old-instance || true
 ql_wait_until 30 grep -q "installed Quietlight 1.0.1 in $P" "$LOG" || ql_fail "the first installer did not finish"
 expect_installed "$P" "1.0.1"

@@ -45,7 +45,9 @@ while [ $# -gt 0 ]; do
     shift
 done
 [ -n "$prefix" ] || { echo "$me: the prefix is empty" >&2; exit 2; }
-case $prefix in /*) ;; *) prefix=$PWD/$prefix ;; esac
+# One spelling of the prefix, with no ".." and no link on the way: it goes into the menu entry,
+# and the running instances are found by the resolved paths of their executables.
+prefix=$(realpath -m -- "$prefix") || { echo "$me: cannot resolve the prefix" >&2; exit 2; }
 case $self in /*) ;; *) self=$PWD/$self ;; esac
 
 # A person at a terminal, or the update of a running program (no terminal at all).
@@ -54,9 +56,17 @@ if (: </dev/tty) 2>/dev/null; then interactive=1; else interactive=0; fi
 lib=$prefix/lib/quietlight
 versions=$lib/versions
 launcher=$prefix/bin/quietlight
-state=${XDG_STATE_HOME:-$HOME/.local/state}/quietlight
+link=../lib/quietlight/current/bin/quietlight   # what the launcher holds when this installer made it
+# A relative XDG_STATE_HOME is not valid (the base directory rules say to ignore it).
+state_home=${XDG_STATE_HOME:-}
+case $state_home in /*) ;; *) state_home=$HOME/.local/state ;; esac
+state=$state_home/quietlight
 log=$state/install.log
 staging=
+lock_busy=0       # another installation holds the lock
+made_launcher=0   # this run made bin/quietlight
+switched=0        # `current` leads to the new version
+interrupted=0     # a signal came after the switch
 cd / || exit 1    # hold no folder busy (the download folder may be a mount of its own)
 
 mkdir -p "$state" 2>/dev/null || state=
@@ -66,6 +76,11 @@ say() {
     printf '%s\n' "$me: $*" >&2
     printf '%s %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$*" >>"$log" 2>/dev/null
 }
+
+case ${XDG_STATE_HOME:-/} in
+    /*) ;;
+    *) say "XDG_STATE_HOME ($XDG_STATE_HOME) is not an absolute path: ignored, as the base directory rules ask" ;;
+esac
 
 installed_version() { [ -r "$lib/current/version" ] && cat "$lib/current/version"; }
 
@@ -112,32 +127,107 @@ restore_old() {
     start_quietlight
 }
 
+# The unpacked new version is removed on a failure, unless `current` already leads to it: from
+# the switch on, the update is done.
+discard_staging() {
+    [ -n "$staging" ] || return 0
+    [ "$(readlink "$lib/current" 2>/dev/null)" = "versions/${staging##*/}" ] && return 0
+    rm -rf -- "$staging"
+    staging=
+}
+
+# The one failure path: the log (when there is one), stderr, a desktop notification, and the
+# installed version started again. Another installation that holds the lock starts what it
+# installs itself.
 fail() {
     say "installation of Quietlight $QL_SETUP_VERSION failed: $*"
-    [ -n "$staging" ] && rm -rf -- "$staging"
+    discard_staging
+    # A launcher made by this run for a version that never became current
+    [ "$made_launcher" = 1 ] && [ ! -e "$lib/current" ] && rm -f -- "$launcher"
     if command -v notify-send >/dev/null 2>&1; then
         timeout 10 notify-send -a Quietlight -i dialog-error "Quietlight was not updated" "$*" \
             >/dev/null 2>&1
     fi
-    restore_old
+    [ "$lock_busy" = 1 ] || restore_old
     exit 1
 }
 
-trap 'fail "interrupted"' HUP INT TERM
+# Before the switch an interruption undoes the installation; after it (`current` leads to the
+# new version) the installation goes on to its end: the new version starts, or the previous one
+# comes back.
+# shellcheck disable=SC2317  # run by the trap
+on_signal() {
+    if [ "$switched" = 1 ] || { [ -n "$staging" ] &&
+           [ "$(readlink "$lib/current" 2>/dev/null)" = "versions/${staging##*/}" ]; }; then
+        interrupted=1
+    else
+        fail "interrupted"
+    fi
+}
+trap on_signal HUP INT TERM
 
-# ---- one installation at a time
-if [ -n "$state" ] && command -v flock >/dev/null 2>&1; then
-    exec 9>>"$state/install.lock" || fail "cannot open the lock file in $state"
-    flock -n 9 || { say "another installation of Quietlight is running; not starting a second one"; exit 1; }
+# A test's seam: QL_SETUP_STOP_AT=POINT:FILE stops the installer (SIGSTOP) at POINT, its pid in FILE.
+stop_at() {
+    case ${QL_SETUP_STOP_AT:-} in
+        "$1":*) printf '%s\n' "$$" >"${QL_SETUP_STOP_AT#*:}"; kill -STOP "$$" ;;
+    esac
+}
+
+# ---- it reads its payload from its own file
+[ -f "$self" ] && [ -r "$self" ] &&
+    [ "$(sed -n 5p "$self" 2>/dev/null)" = "QL_SETUP_VERSION='$QL_SETUP_VERSION'" ] ||
+    fail "run the installer as a file (sh QuietlightSetup.run), not from a pipe or standard input"
+
+# ---- nothing of the install may belong to another user: as root, files left in a user's
+# folder would stop that user's later updates; as a user, they could not be replaced.
+uid=$(id -u)
+owned_by_other() {   # the first of the given paths (and what is below them) not owned by uid
+    find "$@" ! -user "$uid" -print 2>/dev/null | head -n 1
+}
+top=$prefix
+while [ ! -e "$top" ] && [ ! -L "$top" ]; do top=$(dirname "$top"); done
+if [ "$top" = "$prefix" ] || [ "$uid" = 0 ]; then
+    other=$(find "$top" -maxdepth 0 ! -user "$uid" -print 2>/dev/null)
+else
+    other=   # a new prefix in a folder shared with others (/tmp) is the user's own
 fi
+[ -n "$other" ] || other=$(owned_by_other "$lib" "$launcher")
+if [ -n "$other" ]; then
+    owner=$(stat -c %U -- "$other" 2>/dev/null) || owner=another user
+    fail "$other belongs to $owner, not to $(id -un): run the installer as $owner, or choose another --prefix; nothing was changed"
+fi
+
+# ---- only what this installer made is replaced
+if [ -L "$launcher" ]; then
+    [ "$(readlink "$launcher")" = "$link" ] ||
+        fail "$launcher is a link to $(readlink "$launcher") that this installer did not make; move it away and run the installer again"
+elif [ -d "$launcher" ]; then
+    fail "$launcher is a folder; move it away and run the installer again"
+elif [ -e "$launcher" ]; then
+    fail "$launcher is a file that this installer did not make; move it away and run the installer again"
+fi
+
+# ---- one installation at a time into this prefix: the lock is in it, taken before any change
+mkdir -p "$versions" 2>/dev/null && [ -w "$versions" ] && [ -w "$lib" ] ||
+    fail "cannot write to $versions (check the folder's permissions or choose --prefix)"
+lock=$lib/.install.lock
+command -v flock >/dev/null 2>&1 || fail "flock is missing (install util-linux)"
+{ command exec 9>>"$lock"; } 2>/dev/null || fail "cannot open the lock file $lock"
+flock -n 9 || { lock_busy=1; fail "another installation of Quietlight is running into $prefix; not starting a second one"; }
+stop_at locked
 say "installing Quietlight $QL_SETUP_VERSION into $prefix"
 
-# ---- unpack beside the other versions (same file system, so moving it in is atomic)
-mkdir -p "$versions" 2>/dev/null && [ -w "$versions" ] ||
-    fail "cannot write to $versions (check the folder's permissions or choose --prefix)"
-for left in "$versions"/.staging.*; do
-    [ -e "$left" ] && rm -rf -- "$left"      # an interrupted installation; the lock is ours
+# ---- what an interrupted installation left: its links, its unpacked files, and the versions
+# that `current` does not lead to (the lock is ours, so no other run is using them)
+target=$(readlink "$lib/current" 2>/dev/null) || target=
+for left in "$lib"/.current.* "$prefix/bin"/.quietlight.* "$versions"/.staging.* "$versions"/*; do
+    [ -e "$left" ] || [ -L "$left" ] || continue
+    [ "versions/${left##*/}" = "$target" ] && continue
+    say "removing $left, left by an interrupted installation"
+    rm -rf -- "$left"
 done
+
+# ---- unpack beside the other versions (same file system, so moving it in is atomic)
 staging=$versions/.staging.$$
 mkdir "$staging" || fail "cannot create $staging"
 
@@ -203,22 +293,25 @@ name=$(printf '%s' "$QL_SETUP_VERSION" | tr -c 'A-Za-z0-9.' '-')
 [ -e "$versions/$name" ] && name=$name.$(date +%s)
 sync -f "$staging" 2>/dev/null
 mv -T "$staging" "$versions/$name" || fail "cannot move the new version into $versions"
-staging=$versions/$name                       # removed again on a failure from here on
+staging=$versions/$name                       # removed again on a failure until the switch
 previous=$(readlink "$lib/current" 2>/dev/null) || previous=
 
-switch_to() {   # switch_to versions/NAME
-    ln -s "$1" "$lib/.current.$$" && mv -T "$lib/.current.$$" "$lib/current" && sync -f "$lib" 2>/dev/null
-}
-switch_to "versions/$name" || { rm -f "$lib/.current.$$"; fail "cannot switch $lib/current to the new version"; }
-staging=
-
-link=../lib/quietlight/current/bin/quietlight
-if [ "$(readlink "$launcher" 2>/dev/null)" != "$link" ]; then
+# The stable link, made before the switch on a first install (it leads nowhere until then)
+if [ ! -L "$launcher" ]; then
     mkdir -p "$prefix/bin" && ln -s "$link" "$prefix/bin/.quietlight.$$" &&
         mv -T "$prefix/bin/.quietlight.$$" "$launcher" ||
-        { rm -f "$prefix/bin/.quietlight.$$"; [ -n "$previous" ] && switch_to "$previous";
-          rm -rf -- "${versions:?}/$name"; fail "cannot create $launcher"; }
+        { rm -f "$prefix/bin/.quietlight.$$"; fail "cannot create $launcher"; }
+    made_launcher=1
 fi
+
+switch_to() {   # switch_to versions/NAME
+    ln -s "$1" "$lib/.current.$$" && stop_at linked &&
+        mv -T "$lib/.current.$$" "$lib/current" && sync -f "$lib" 2>/dev/null
+}
+switch_to "versions/$name" || { rm -f "$lib/.current.$$"; fail "cannot switch $lib/current to the new version"; }
+switched=1
+staging=
+stop_at switched
 
 # ---- the applications menu: entry (running the stable link), icons, AppStream data
 replace_file() {   # replace_file SOURCE TARGET: whole or not at all
@@ -226,9 +319,12 @@ replace_file() {   # replace_file SOURCE TARGET: whole or not at all
 }
 new=$versions/$name
 exec_value=$(printf '%s' "$launcher" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g' -e 's/%/%%/g')
+# GLib looks the program up before it turns %% back into %, and refuses an entry whose program
+# it cannot find: a path holding a % is given to env instead.
+case $launcher in *%*) exec_value="env \"$exec_value\"" ;; *) exec_value="\"$exec_value\"" ;; esac
 entry=share/applications/org.quietlight.Quietlight.desktop
 if [ -f "$new/$entry" ]; then
-    QL_EXEC=$exec_value awk '/^Exec=/ { print "Exec=\"" ENVIRON["QL_EXEC"] "\""; next } { print }' \
+    QL_EXEC=$exec_value awk '/^Exec=/ { print "Exec=" ENVIRON["QL_EXEC"]; next } { print }' \
         "$new/$entry" >"$new/$entry.menu" && replace_file "$new/$entry.menu" "$prefix/$entry"
     rm -f "$new/$entry.menu"
 fi
@@ -242,11 +338,15 @@ remove_previous() {
         [ "$folder" = "$new" ] || rm -rf -- "$folder"
     done
 }
+done_say() {   # done_say TEXT: the last line of a successful run
+    [ "$interrupted" = 0 ] || set -- "$@" "(interrupted after the switch to the new version, which was completed)"
+    say "$@"
+    exit 0
+}
 if [ "$no_start" = 1 ] || ! has_display; then
     [ "$no_start" = 1 ] || say "no graphical display: Quietlight is installed but not started"
     remove_previous
-    say "installed Quietlight $QL_SETUP_VERSION in $prefix"
-    exit 0
+    done_say "installed Quietlight $QL_SETUP_VERSION in $prefix"
 fi
 
 start_quietlight
@@ -269,5 +369,4 @@ if ! kill -0 "$started_pid" 2>/dev/null; then
     fi
 fi
 remove_previous
-say "installed Quietlight $QL_SETUP_VERSION in $prefix and started it"
-exit 0
+done_say "installed Quietlight $QL_SETUP_VERSION in $prefix and started it"
