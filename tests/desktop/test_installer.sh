@@ -150,17 +150,19 @@ grep -q "versions/1.0.0-Beta, left by an interrupted installation" "$LOG" ||
 # ---- a relative prefix is made absolute before it is written anywhere; a relative state folder
 # is not valid (the base directory rules) and is ignored, never taken from /
 REL=$(realpath "$QL_SANDBOX")/relative
+REL_STATE=ql-test-state.$$   # what a relative state folder would make in / (removed at the end)
+ql_at_exit rm -rf "/$REL_STATE"
 mkdir -p "$REL/cwd"
 RC=0
-OUT=$(cd "$REL/cwd" && XDG_STATE_HOME=state setsid -w sh "$WORK/new.run" --prefix ../pfx --no-start </dev/null 2>&1) ||
+OUT=$(cd "$REL/cwd" && XDG_STATE_HOME=$REL_STATE setsid -w sh "$WORK/new.run" --prefix ../pfx --no-start </dev/null 2>&1) ||
     RC=$?
 ql_log "relative -> $RC: $OUT"
 (( RC == 0 )) || ql_fail "the install with a relative prefix failed: $OUT"
 expect_installed "$REL/pfx" "1.0.1"
 grep -qxF "Exec=\"$REL/pfx/bin/quietlight\"" "$REL/pfx/share/applications/org.quietlight.Quietlight.desktop" ||
     ql_fail "the menu entry runs $(grep ^Exec= "$REL/pfx/share/applications/org.quietlight.Quietlight.desktop")"
-[[ $OUT == *"XDG_STATE_HOME (state) is not an absolute path: ignored"* ]] || ql_fail "the relative state folder went unsaid"
-[[ ! -e /state && ! -e $REL/cwd/state ]] || ql_fail "a relative state folder was created"
+[[ $OUT == *"XDG_STATE_HOME ($REL_STATE) is not an absolute path: ignored"* ]] || ql_fail "the relative state folder went unsaid"
+[[ ! -e /$REL_STATE && ! -e $REL/cwd/$REL_STATE ]] || ql_fail "a relative state folder was created"
 grep -q "installed Quietlight 1.0.1 in $REL/pfx" "$LOG" || ql_fail "the log is not in the state folder's default place"
 
 # ---- a % in the prefix: a menu entry that GLib loads and that runs the stable link

@@ -175,7 +175,7 @@ stop_at() {
 
 # ---- it reads its payload from its own file
 [ -f "$self" ] && [ -r "$self" ] &&
-    [ "$(sed -n 5p "$self" 2>/dev/null)" = "QL_SETUP_VERSION='$QL_SETUP_VERSION'" ] ||
+    [ "$(sed -n '/^QL_SETUP_VERSION=/ { p; q; }' "$self" 2>/dev/null)" = "QL_SETUP_VERSION='$QL_SETUP_VERSION'" ] ||
     fail "run the installer as a file (sh QuietlightSetup.run), not from a pipe or standard input"
 
 # ---- nothing of the install may belong to another user: as root, files left in a user's
@@ -214,7 +214,6 @@ lock=$lib/.install.lock
 command -v flock >/dev/null 2>&1 || fail "flock is missing (install util-linux)"
 { command exec 9>>"$lock"; } 2>/dev/null || fail "cannot open the lock file $lock"
 flock -n 9 || { lock_busy=1; fail "another installation of Quietlight is running into $prefix; not starting a second one"; }
-stop_at locked
 say "installing Quietlight $QL_SETUP_VERSION into $prefix"
 
 # ---- what an interrupted installation left: its links, its unpacked files, and the versions
@@ -306,12 +305,11 @@ fi
 
 switch_to() {   # switch_to versions/NAME
     ln -s "$1" "$lib/.current.$$" && stop_at linked &&
-        mv -T "$lib/.current.$$" "$lib/current" && sync -f "$lib" 2>/dev/null
+        mv -T "$lib/.current.$$" "$lib/current" && stop_at switched && sync -f "$lib" 2>/dev/null
 }
 switch_to "versions/$name" || { rm -f "$lib/.current.$$"; fail "cannot switch $lib/current to the new version"; }
 switched=1
 staging=
-stop_at switched
 
 # ---- the applications menu: entry (running the stable link), icons, AppStream data
 replace_file() {   # replace_file SOURCE TARGET: whole or not at all
