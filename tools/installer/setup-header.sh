@@ -70,7 +70,7 @@ interrupted=0     # a signal came after the switch
 cd / || exit 1    # hold no folder busy (the download folder may be a mount of its own)
 
 mkdir -p "$state" 2>/dev/null || state=
-[ -n "$state" ] || log=/dev/null
+[ -n "$state" ] || { log=/dev/null; echo "$me: cannot create $state_home/quietlight: no log is written" >&2; }
 
 say() {
     printf '%s\n' "$me: $*" >&2
