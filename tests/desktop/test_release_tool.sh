@@ -81,8 +81,10 @@ err=$(QL_VERSION_ORDER=$QL_SANDBOX/nothing publish 1.0.9 2>&1) || rc=$?
 [[ $rc == 1 && $err == "quietlight-release: QL_VERSION_ORDER names "*"nothing, which is not"* ]] ||
     ql_fail "a missing version comparison: status $rc: $err"
 
-# A checksum of every file and link under each folder given, hidden ones included.
-site_sums() { (cd "$QL_SANDBOX" && find "$@" \( -type f -o -type l \) -printf '%p %l %m\n' -exec sha256sum {} + | sort); }
+# Every file, link and folder under each folder given (hidden ones too), with each file's checksum.
+site_sums() {
+    (cd "$QL_SANDBOX" && find "$@" -printf '%y %p %l %m\n' | sort && find "$@" -type f -exec sha256sum {} + | sort)
+}
 
 # ---- a source tree whose build is quick and runs $QL_SANDBOX/during-build (the moment a
 # release is building), with the version comparison of the main build
@@ -125,14 +127,17 @@ signed_pair() {
 # ---- a publish during a release's build, and two publishes at once: every command that
 # reported success has its entry in the document (a later, older one is refused in one line)
 S=$QL_SANDBOX/race
+cat >"$QL_SANDBOX/publish-1.0.5" <<SH
+rc=0
+"$RELEASE" publish "$KEYS/maker/update-key.pem" "$QL_SANDBOX/setup.run" 1.0.5 "$QL_SANDBOX/en" \\
+    "$QL_SANDBOX/fr" "$S/download/QuietlightUpdate.xml" 2>"$QL_SANDBOX/publish.err" || rc=\$?
+echo \$rc >"$QL_SANDBOX/publish.rc.new" && mv "$QL_SANDBOX/publish.rc.new" "$QL_SANDBOX/publish.rc"
+SH
 for run in $(seq 1 20); do
     new_site "$S"
     # Even runs: the publish ends within the build; odd runs: it runs beside the rest of it.
-    if (( run % 2 == 0 )); then
-        during_build "\"$RELEASE\" publish \"$KEYS/maker/update-key.pem\" \"$QL_SANDBOX/setup.run\" 1.0.5 \"$QL_SANDBOX/en\" \"$QL_SANDBOX/fr\" \"$S/download/QuietlightUpdate.xml\" 2>\"$QL_SANDBOX/publish.err\"; echo \$? >\"$QL_SANDBOX/publish.rc\""
-    else
-        during_build "(\"$RELEASE\" publish \"$KEYS/maker/update-key.pem\" \"$QL_SANDBOX/setup.run\" 1.0.5 \"$QL_SANDBOX/en\" \"$QL_SANDBOX/fr\" \"$S/download/QuietlightUpdate.xml\" 2>\"$QL_SANDBOX/publish.err\"; echo \$? >\"$QL_SANDBOX/publish.rc.new\"; mv \"$QL_SANDBOX/publish.rc.new\" \"$QL_SANDBOX/publish.rc\") </dev/null >/dev/null &"
-    fi
+    (( run % 2 == 0 )) && during_build "sh $QL_SANDBOX/publish-1.0.5" ||
+        during_build "sh $QL_SANDBOX/publish-1.0.5 </dev/null >/dev/null 2>&1 &"
     rm -f "$QL_SANDBOX/publish.rc"
     rc=0; stub_release "$S" 1.0.6 2>"$QL_SANDBOX/release.err" || rc=$?
     ql_wait_until 30 test -e "$QL_SANDBOX/publish.rc" || ql_fail "run $run: the publish did not end"
@@ -224,9 +229,8 @@ if (( EUID == 0 )); then
     before=$(site_sums race)
     rc=0; err=$(stub_release "$S" 1.0.8 2>&1) || rc=$?
     ql_log "a document that cannot be renamed: $rc $err"
-    [[ $rc == 1 && $err == "quietlight-release: Device or resource busy"* ]] || ql_fail "a document that cannot be renamed: status $rc: $err"
+    [[ $rc == 1 && $err == "quietlight-release: cannot write "*"QuietlightUpdate.xml: "*"; the site is as it was" ]] || ql_fail "a document that cannot be renamed: status $rc: $err"
     [[ $(site_sums race) == "$before" ]] || ql_fail "a document that cannot be renamed: the site changed"
-    umount "$S/download/QuietlightUpdate.xml"
 else
     ql_log "not root: the document mounted on itself is left out"
 fi
