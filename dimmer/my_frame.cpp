@@ -52,9 +52,11 @@ MyFrame::MyFrame(DesktopBackends backends)
       m_inputWake(std::move(backends.inputWake)),
       m_placement(backends.overlay),
       m_monitorWatch([this] { OnMonitorsChanged(); }) {
-    CreateOverlay(*this, nullptr);
+    // In range before anything uses them: on a first start nothing is stored, and an opacity of
+    // 0 would make this frame, the first monitor's overlay, fully clear.
     CorrectDimPreferences(app_ints[0], app_ints[1]);
     m_delayMs = static_cast<std::uint32_t>(app_ints[0]) * 1000u;
+    CreateOverlay(*this, nullptr);
     m_dimStart = 0;
     // Sources that notify start watching now, before any "Dim Now" can come.
     m_platform->SetIdleDelay(m_delayMs);
@@ -119,8 +121,9 @@ void MyFrame::CoverMonitors() {
             if (m_covered[i] != monitors[i]) m_placement->move(overlay, index, monitors[i]);
             overlay.Raise();
         } else {
-            // The opacity prompt sets this frame's; the others follow at their next showing.
-            if (i > 0) overlay.SetTransparent(static_cast<wxByte>(app_ints[1]));
+            // Every overlay takes the opacity in force as it is shown (the prompt sets only this
+            // frame's at once).
+            overlay.SetTransparent(static_cast<wxByte>(app_ints[1]));
             m_placement->show(overlay, index, monitors[i]);
         }
     }

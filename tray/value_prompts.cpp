@@ -12,6 +12,9 @@ void MyFrame::PromptDelay() {
                             wxGetTranslation("Delay in seconds (10-3600):"), 4))
         return;
     m_delayMs = static_cast<std::uint32_t>(seconds) * 1000u;
+    // Watched from the answer, not from the next tick, where a source that notifies would start
+    // counting the new delay up to a second late.
+    m_platform->SetIdleDelay(m_delayMs);
     app_ints[0] = seconds;
     SavePrefs();
     WriteConfigNow();

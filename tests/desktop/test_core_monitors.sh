@@ -1,14 +1,18 @@
 #!/bin/bash
 # With two monitors of different sizes, the dimming covers each of them at the
-# stored opacity, after the delay and at "Dim Now" alike, and goes from both at
-# the first input. Monitors plugged in
-# or out with xrandr while the program runs are followed: unplugged while
-# lit, the next dimming covers only the one left; plugged in while dimmed, the
-# new monitor is dimmed too; unplugged while dimmed, its overlay goes; at a new
-# size and offset, the next dimming covers it there. Changes that leave the
-# screen's size as it was are followed too: a monitor resized, one unplugged
-# and one plugged in within the screen. Runs on Xorg's dummy driver (Xvfb
-# shows GTK a single monitor), under openbox.
+# opacity in force, at "Dim Now" and after the delay alike, and goes from both
+# at the first input. The program starts as a new user's does, with no
+# settings file of its own (an all-users file gives only the 10 s delay, so
+# the opacity is the default one); a screenshot of its first "Dim Now" is kept
+# as first-dim-now.png among the artifacts, and at its end the file it writes
+# holds the opacity in force (the delay stays the all-users file's). Monitors
+# plugged in or out with xrandr while the program runs are followed: unplugged
+# while lit, the next dimming covers only the one left; plugged in while
+# dimmed, the new monitor is dimmed too; unplugged while dimmed, its overlay
+# goes; at a new size and offset, the next dimming covers it there. Changes
+# that leave the screen's size as it was are followed too: a monitor resized,
+# one unplugged and one plugged in within the screen. Runs on Xorg's dummy
+# driver (Xvfb shows GTK a single monitor), under openbox.
 
 QL_SCREEN=2304x800x24
 source "$(dirname "$0")/lib/harness.sh"
@@ -20,7 +24,8 @@ ql_desktop_start --monitors --tray --wm --compositor
 ql_monitor DUMMY0 1280x800+0+0
 ql_monitor DUMMY1 1024x768+1280+0
 
-core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=10' '1=200'
+core_write "$(core_global_ini)" '[NPrefs/app_ints]' '0=10'
+[[ ! -e $(core_user_ini) ]] || ql_fail "a settings file exists before the first start"
 core_start
 
 # overlay_areas: "X Y W H" of each shown overlay, sorted.
@@ -55,20 +60,14 @@ LEFT="0 0 1280 800" RIGHT="1280 0 1024 768"
 X=400
 next_input() { X=$(( X + 20 )); core_input move "$X" 400; }
 
-# ---- both monitors dimmed after the delay, both lit at the first input
-next_input
-core_expect_shown 10 12.5
-expect_covered "$LEFT" "$RIGHT"
-next_input
-core_expect_hidden 2.6
-expect_lit 640 400
-expect_lit 1792 384
-
-# ---- "Dim Now" from the tray menu (the fourth row from the top) covers both
+# ---- "Dim Now" from the tray menu (the fourth row from the top), the first
+# thing a new user tries, covers both
 ql_open_tray_menu "$CORE_ICON" >/dev/null || ql_fail "the tray menu did not open"
 ql_menu_select 4
 ql_wait_until 3 core_overlay_shown || ql_fail "no overlay after Dim Now"
 expect_covered "$LEFT" "$RIGHT"
+mkdir -p "$QL_ARTIFACTS"
+ql_screenshot "$QL_ARTIFACTS/first-dim-now.png" || ql_log "no screenshot of the first Dim Now"
 # Input in the first 400 ms after "Dim Now" belongs to the command (the menu key's
 # release) and is ignored; under load the overlay can be seen well within them.
 if ql_wait_until 0.6 ! core_overlay_shown; then
@@ -76,6 +75,15 @@ if ql_wait_until 0.6 ! core_overlay_shown; then
 fi
 next_input
 core_expect_hidden 2.6
+
+# ---- then both monitors dimmed after the delay, both lit at the first input
+next_input
+core_expect_shown 10 12.5
+expect_covered "$LEFT" "$RIGHT"
+next_input
+core_expect_hidden 2.6
+expect_lit 640 400
+expect_lit 1792 384
 
 # ---- unplugged while lit: the next dimming covers the one left
 ql_monitor DUMMY1 off
@@ -119,4 +127,8 @@ expect_covered "0 320 640 480" "$RIGHT"
 # ---- and the program still ends cleanly, taking every overlay with it
 core_stop_with TERM
 ql_wait_until 3 ! core_overlay_shown || ql_fail "an overlay outlived the program"
+core_ini_sound "$(core_user_ini)"
+# The delay, equal to the all-users value, is left to that file.
+core_ini_expect NPrefs/app_ints/1 200
+core_ini_absent NPrefs/app_ints/0
 core_no_assertions

@@ -1,7 +1,8 @@
 #!/bin/bash
 # GNOME on Wayland (headless gnome-shell, no layer-shell): the program says it runs its overlay
 # through XWayland and reads the idle time from Mutter's idle monitor, since XWayland sees only
-# X programs' input. Input made through the compositor's seat goes to a Wayland window; with a
+# X programs' input. From a first start (no settings file of the user's; an all-users file gives
+# the delay), input made through the compositor's seat goes to a Wayland window; with a
 # 10 s delay the screen dims 10 to 12.5 s after it and comes back at a key and at a pointer
 # motion. The overlay, an always-on-top full-screen X window, covers a focused full-screen
 # Wayland window, and still does after that window leaves full screen and takes it again while
@@ -56,8 +57,10 @@ centre_lit() { ql_gnome_rgb_near 640 400 255 255 255 3; }
 ql_wait_until 20 window_said 1 fullscreen || ql_fail "the Wayland window did not go full screen"
 ql_wait_until 10 screen_is 255 255 255 || ql_fail "the Wayland window does not fill the screen: $(colours)"
 
-core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=10' '1=200'
-ql_wayland_own "$HOME"
+# A first start: no settings file of the user's; an all-users file gives only
+# the delay, so the opacity is the default one.
+core_write "$(core_global_ini)" '[NPrefs/app_ints]' '0=10'
+[[ ! -e $(core_user_ini) ]] || ql_fail "a settings file exists before the first start"
 
 # expect_idle_dimming: dimmed between the delay and its bound after the input just made, on
 # every point, by the program's overlay window on the XWayland display.
@@ -123,6 +126,8 @@ expect_undim "pointer motion"
 # ---- SIGTERM ends it with the settings written
 core_stop_with TERM
 core_ini_sound "$(core_user_ini)"
-core_ini_expect NPrefs/app_ints/0 10 NPrefs/app_ints/1 200
+# The delay, equal to the all-users value, is left to that file.
+core_ini_expect NPrefs/app_ints/1 200
+core_ini_absent NPrefs/app_ints/0
 core_no_assertions
 core_no_toolkit_warnings

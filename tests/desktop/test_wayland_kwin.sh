@@ -1,11 +1,12 @@
 #!/bin/bash
 # Idle dimming on KWin (headless, two outputs), whose idle notifications come
-# through ext-idle-notify-v1: the program says it chose layer-shell and that
+# through ext-idle-notify-v1, from a first start (no settings file of the
+# user's; an all-users file gives the delay): the program says it chose layer-shell and that
 # protocol; with no tray host yet it names no tray (there is no X11 tray on
 # Wayland) without a toolkit warning, and takes the host that comes later; Dim Now (from the
 # menu) covers both outputs and stays until input; a key and a pointer motion through the
 # compositor each take the overlay away at once, and after each, with a 10 s
-# delay, both outputs turn black at the stored opacity 10 to 12.5 s later;
+# delay, both outputs turn black at the default opacity 10 to 12.5 s later;
 # SIGTERM while dimmed ends the program with its settings written and the
 # outputs lit.
 
@@ -23,8 +24,10 @@ DIM_LOW=10 DIM_HIGH=12.5 UNDIM_HIGH=1.5
 KEY_SPACE=57
 
 ql_kwin_start
-core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=10' '1=200'
-ql_wayland_own "$HOME"
+# A first start: no settings file of the user's; an all-users file gives only
+# the delay, so the opacity is the default one.
+core_write "$(core_global_ini)" '[NPrefs/app_ints]' '0=10'
+[[ ! -e $(core_user_ini) ]] || ql_fail "a settings file exists before the first start"
 ql_app_start
 
 chosen() { grep -q -F "quietlight desktop: Wayland session (Wayland display); overlay: layer-shell surfaces; idle time: ext-idle-notify-v1" "$QL_APP_ERR"; }
@@ -71,7 +74,9 @@ expect_idle_dimming
 # ---- SIGTERM while dimmed
 core_stop_with TERM
 core_ini_sound "$(core_user_ini)"
-core_ini_expect NPrefs/app_ints/0 10 NPrefs/app_ints/1 200
+# The delay, equal to the all-users value, is left to that file.
+core_ini_expect NPrefs/app_ints/1 200
+core_ini_absent NPrefs/app_ints/0
 ql_wait_until 3 ql_wayland_covered "$WAYLAND_LIT" 3 "${LIT[@]}" ||
     ql_fail "the overlay outlived the program: $(wayland_greys "${LIT[@]}")"
 core_no_assertions

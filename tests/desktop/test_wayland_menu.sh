@@ -1,10 +1,13 @@
 #!/bin/bash
-# The tray menu on sway, with waybar as the StatusNotifierItem host: the
-# program's item is registered with waybar's watcher; its menu, driven over
-# com.canonical.dbusmenu, dims both outputs at once (Dim Now: it stays until a
-# key undims); the opacity and delay prompts, answered from the keyboard, take
-# effect (the next dimming has the new opacity and comes the new delay after
-# the last input); Quit ends the program with the settings written.
+# The tray menu on sway, with waybar as the StatusNotifierItem host, as a new
+# user meets it: the program starts with no settings file; its item is
+# registered with waybar's watcher; its menu, driven over
+# com.canonical.dbusmenu, dims both outputs at once at the default opacity
+# (Dim Now: it stays until a key undims; a screenshot of the first is kept as
+# first-dim-now.png among the artifacts); the delay and opacity prompts,
+# answered from the keyboard, take effect (both outputs dim the new delay after
+# the last input, and the next dimming has the new opacity); Quit ends the
+# program with the settings written.
 
 source "$(dirname "$0")/lib/sway_harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
@@ -30,8 +33,7 @@ ql_wait_until 20 eval 'watcher_items >/dev/null' || ql_fail "waybar's watcher is
 
 ql_sway_keyboard
 
-core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=600' '1=200'
-ql_wayland_own "$HOME"
+[[ ! -e $(core_user_ini) ]] || ql_fail "a settings file exists before the first start"
 ql_app_start
 
 # The program's item as the watcher lists it: its bus name.
@@ -53,19 +55,26 @@ sni() { _ql_as timeout 10 "$QL_PYTHON" "$SNI_MENU" "$@"; }
 greys() { printf 'HEADLESS-1 %s, HEADLESS-2 %s' "$(ql_sway_grey HEADLESS-1 640 400)" "$(ql_sway_grey HEADLESS-2 512 384)"; }
 both_at() { ql_sway_grey_near HEADLESS-1 640 400 "$1" 3 && ql_sway_grey_near HEADLESS-2 512 384 "$1" 3; }
 
-# dim_now GREY: Dim Now darkens both outputs to GREY (255 - opacity) and
-# stays: nothing but input ends it (and input in its first 0.4 s is taken for
-# the end of the click that chose it); then a key takes it away.
+# dim_now GREY [SCREENSHOT]: Dim Now darkens both outputs to GREY (255 -
+# opacity) and stays: nothing but input ends it (and input in its first 0.4 s
+# is taken for the end of the click that chose it); then a key takes it away.
 dim_now() {
     sni click "$ITEM" "Dim Now" || ql_fail "the click on Dim Now was refused"
     ql_wait_until 3 both_at "$1" || ql_fail "Dim Now did not dim both outputs to $1: $(greys)"
+    if [[ -n ${2-} ]]; then
+        # Taken by the desktop's user into the sandbox, then kept by the test.
+        mkdir -p "$QL_ARTIFACTS"
+        ql_sway_screenshot "$QL_SANDBOX/logs/$2" && mv -f "$QL_SANDBOX/logs/$2" "$QL_ARTIFACTS/$2" ||
+            ql_log "no screenshot of Dim Now"
+    fi
     if ql_wait_until 0.6 ! both_at "$1"; then ql_fail "Dim Now undimmed by itself: $(greys)"; fi
     ql_sway_key space
     ql_wait_until 1.5 both_at 255 || ql_fail "a key did not undim after Dim Now: $(greys)"
 }
 
-# ---- Dim Now covers both outputs; a key takes it away
-dim_now 55
+# ---- Dim Now, the first thing a new user tries, covers both outputs; a key
+# takes it away
+dim_now 55 first-dim-now.png
 
 # ---- the prompts: a new value typed over the current one, OK by Return
 # answer ROW TITLE VALUE: choose ROW; its prompt, titled TITLE, comes with the
@@ -79,12 +88,9 @@ answer() {
     ql_wait_until 10 ql_sway_window_gone "$2" || ql_fail "'$2' did not take $3: $(ql_sway_windows)"
 }
 
-answer "Set Opacity" "Quietlight - Set Opacity" 150
-dim_now 105
-
 # The Return that answers is the last input: the new delay counts from it.
 answer "Set Delay" "Quietlight - Set Delay" 10
-ql_wait_until 15 both_at 105 || ql_fail "no dimming 15 s after a new delay of 10 s: $(greys)"
+ql_wait_until 15 both_at 55 || ql_fail "no dimming 15 s after a new delay of 10 s: $(greys)"
 _ql_now; waited=$(( (_QL_NOW - ANSWERED) / 1000 ))
 # (As in the idle dimming test: the check runs once a second, plus time for a
 # loaded machine and the screenshots.)
@@ -93,6 +99,9 @@ _ql_now; waited=$(( (_QL_NOW - ANSWERED) / 1000 ))
 ql_log "dimmed ${waited} ms after the delay's Return"
 ql_sway_key space
 ql_wait_until 1.5 both_at 255 || ql_fail "a key did not undim: $(greys)"
+
+answer "Set Opacity" "Quietlight - Set Opacity" 150
+dim_now 105
 
 # ---- Quit
 sni click "$ITEM" "Quit" || ql_fail "the click on Quit was refused"
