@@ -67,6 +67,19 @@ say() {
     printf '%s %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$*" >>"$log" 2>/dev/null
 }
 
+# The version refused here, read by the program's start-up check: the old version, started
+# again after a refusal, must not offer that version at once (Install, refused, restart, in a
+# loop). It is the version the program offered, which may not be this installer's own.
+note_refused() {
+    [ -n "$state" ] || return 0
+    if printf '%s\n' "${QL_OFFERED_VERSION:-$QL_SETUP_VERSION}" >"$state/.refused-version.$$"; then
+        sync "$state/.refused-version.$$" 2>/dev/null
+        mv -f "$state/.refused-version.$$" "$state/refused-version" && return 0
+    fi
+    rm -f "$state/.refused-version.$$"
+}
+forget_refused() { [ -z "$state" ] || rm -f "$state/refused-version"; }
+
 installed_version() { [ -r "$lib/current/version" ] && cat "$lib/current/version"; }
 
 # The processes that run an installed Quietlight of this prefix (the old instance), as their
@@ -114,6 +127,7 @@ restore_old() {
 
 fail() {
     say "installation of Quietlight $QL_SETUP_VERSION failed: $*"
+    [ "$*" = interrupted ] || note_refused
     [ -n "$staging" ] && rm -rf -- "$staging"
     if command -v notify-send >/dev/null 2>&1; then
         timeout 10 notify-send -a Quietlight -i dialog-error "Quietlight was not updated" "$*" \
@@ -211,6 +225,7 @@ switch_to() {   # switch_to versions/NAME
 }
 switch_to "versions/$name" || { rm -f "$lib/.current.$$"; fail "cannot switch $lib/current to the new version"; }
 staging=
+forget_refused
 
 link=../lib/quietlight/current/bin/quietlight
 if [ "$(readlink "$launcher" 2>/dev/null)" != "$link" ]; then
