@@ -17,6 +17,8 @@ wxString XdgConfigHome() { return HomeOr("XDG_CONFIG_HOME", ".config"); }
 
 wxString XdgCacheHome() { return HomeOr("XDG_CACHE_HOME", ".cache"); }
 
+wxString XdgStateHome() { return HomeOr("XDG_STATE_HOME", ".local/state"); }
+
 wxString XdgFirstConfigDir() {
     wxString dirs;
     if (wxGetEnv("XDG_CONFIG_DIRS", &dirs)) {

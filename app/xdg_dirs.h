@@ -8,5 +8,7 @@
 wxString XdgConfigHome();
 // $XDG_CACHE_HOME when absolute, else ~/.cache.
 wxString XdgCacheHome();
+// $XDG_STATE_HOME when absolute, else ~/.local/state.
+wxString XdgStateHome();
 // The first absolute folder of $XDG_CONFIG_DIRS, else /etc/xdg.
 wxString XdgFirstConfigDir();

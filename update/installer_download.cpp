@@ -70,7 +70,7 @@ int NUpdate::DownloadAndLaunch() {
             "The downloaded installation program could not be verified and was not started."));
         return -3;
     }
-    if (!LaunchInstaller(path)) {
+    if (!LaunchInstaller(path, m_versions[0])) {
         ShowError(wxGetTranslation("Unable to launch update program!\n\nYou may try later."));
         return -3;
     }

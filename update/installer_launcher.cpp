@@ -7,6 +7,9 @@
 #include <spawn.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <vector>
+
+#include "update/refused_version.h"
 
 extern char** environ;
 
@@ -24,15 +27,31 @@ bool IsShellScript(const std::string& path) {
     return script;
 }
 
+// This program's environment, with `name` set to `value` (and any earlier value of it left out).
+std::vector<std::string> EnvironmentWith(const std::string& name, const std::string& value) {
+    std::vector<std::string> environment;
+    const std::string prefix = name + "=";
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) environment.push_back(*entry);
+    }
+    environment.push_back(prefix + value);
+    return environment;
+}
+
 } // namespace
 
-bool LaunchInstaller(const wxString& path) {
+bool LaunchInstaller(const wxString& path, const wxString& offeredVersion) {
     std::string program(path.fn_str());
     if (!IsShellScript(program)) return false;
     // Run by the shell rather than executed: the private folder it was downloaded into may be
     // mounted noexec, which refuses to execute any file in it but not to read one.
     std::string shell = "/bin/sh";
     char* argv[] = {&shell[0], &program[0], nullptr};
+    std::vector<std::string> environment =
+        EnvironmentWith(kOfferedVersionVariable, std::string(offeredVersion.utf8_str()));
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(&entry[0]);
+    envp.push_back(nullptr);
 
     posix_spawnattr_t attr;
     posix_spawn_file_actions_t actions;
@@ -56,7 +75,7 @@ bool LaunchInstaller(const wxString& path) {
 
     // glibc reports a failed exec as the result here, rather than as a child that dies at once.
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, shell.c_str(), &actions, &attr, argv, environ);
+    const int error = posix_spawn(&pid, shell.c_str(), &actions, &attr, argv, envp.data());
 
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);

@@ -1,5 +1,6 @@
 #include "update/nupdate.h"
 
+#include <cstdio>
 #include <tinyxml2.h>
 #include <unistd.h>
 #include <wx/msgdlg.h>
@@ -11,6 +12,7 @@
 #include "net/ncurl.h"
 #include "net/nstream.h"
 #include "ui/language.h"
+#include "update/refused_version.h"
 #include "update/update_transfers.h"
 #include "update/version_compare.h"
 
@@ -64,6 +66,14 @@ int NUpdate::Check() {
                          m_appName + wxGetTranslation(" - Update"), wxOK | wxICON_INFORMATION,
                          nullptr);
         }
+        return 0;
+    }
+    // Only the newest version's installer is on the site: when this machine's installer refused
+    // it, offering it again at every start would loop. A newer version, or the user's own
+    // check, offers it as before.
+    if (m_interactive == 0 && m_versions[0] == ReadRefusedVersion(RefusedVersionPath())) {
+        std::fprintf(stderr, "quietlight: %s is not offered at start-up: the installer refused it\n",
+                     static_cast<const char*>(m_versions[0].utf8_str()));
         return 0;
     }
     return AskUser();

@@ -6,7 +6,9 @@
 # private download folder mounted noexec, with the user's settings, the autostart entry leading
 # to it, the old files gone and no second instance. A tampered installer changes nothing; one
 # whose payload is cut short, or an older one published as newer, leaves 1.0.0 Beta installed
-# and running again.
+# and running again; that restarted 1.0.0 Beta does not offer the refused version at its start
+# (no loop of Install, refused, restart), "Check for Update Now..." still offers it, and a newer
+# version is offered at start-up as before. A successful install forgets the refusal.
 
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
@@ -23,6 +25,7 @@ update_server_start
 unset QL_PREFIX
 QL_APP=$HOME/.local/bin/quietlight
 STATE_LOG=$XDG_STATE_HOME/quietlight/install.log
+REFUSED=$XDG_STATE_HOME/quietlight/refused-version
 ENTRY=$XDG_CONFIG_HOME/autostart/Quietlight.desktop
 
 # The private download folder, mounted noexec as hardened systems do (root only).
@@ -65,17 +68,18 @@ stop_adopted() {   # end the instance the installer started
     ql_app_stop 10 || true
     ! ql_app_running || ql_fail "the program did not end"
 }
-# back_on VERSION_FOLDER [--offered]: that version, alone, runs with its tray icon (within 30 s
-# of "Install update"); the harness takes it over. With --offered it first offers the update
-# again at its start (the old version, restarted), and "Later" is chosen.
+# back_on VERSION_FOLDER [REFUSED_VERSION]: that version, alone, runs with its tray icon
+# (within 30 s of "Install update"); the harness takes it over. With REFUSED_VERSION its
+# start-up check (which comes before the tray icon) first says that it passes over that version.
+not_offered() { grep -qF "$1 is not offered at start-up: the installer refused it" "$STATE_LOG"; }
 back_on() {
     local pid
     pid=$(ql_wait_output 30 update_sole_instance "$1") ||
         ql_fail "not one instance of $1 running: $(update_installed_instances | tr '\n' ' ')"
     update_adopt "$pid"
-    if [[ ${2:-} == --offered ]]; then
-        update_wait_dialog "$OFFER" >/dev/null
-        update_press "$OFFER" Later
+    if [[ -n ${2:-} ]]; then
+        ql_wait_until 30 not_offered "$2" ||
+            ql_fail "the restarted program's start-up check did not pass over $2"
     fi
     tray_here
     UPDATE_MS=$(( (${EPOCHREALTIME/[.,]/} - INSTALL_PRESSED) / 1000 ))
@@ -85,7 +89,10 @@ back_on() {
 installed() { cat "$HOME/.local/lib/quietlight/current/version"; }
 
 # ---- 1.0.0 Beta, as the user set it up
+mkdir -p "${REFUSED%/*}"
+echo 0.9.9 >"$REFUSED"                                # an earlier refusal, forgotten on success
 install_old
+[[ ! -e $REFUSED ]] || ql_fail "a successful install kept the record of a refused version"
 update_ini 'auto_update=0' '[NPrefs/app_ints]' '0=120' '1=150'
 XDG_RUNTIME_DIR=$RUNDIR ql_app_start
 tray_here
@@ -140,7 +147,9 @@ update_sole_instance 1.0.0-Beta >/dev/null || ql_fail "1.0.0 Beta is not the one
 ql_app_stop 10
 
 # ---- validly signed, but the payload cut short; then 1.0.0 Beta published as 1.0.2: each
-# time the installer refuses, and 1.0.0 Beta is installed and running again
+# time the installer refuses, and 1.0.0 Beta is installed and running again. Restarted, it does
+# not offer the refused version (the one offered, not the installer's own); the user's own
+# check still does.
 head -c -4096 "$UPDATE_SITES/new/download/QuietlightSetup.run" >"$QL_SANDBOX/short.run"
 while IFS='|' read -r what installer version message; do
     install_old
@@ -148,14 +157,30 @@ while IFS='|' read -r what installer version message; do
     publish "$installer" "$version"
     start_login
     offer_and_install "Quietlight version $version is available (you have 1.0.0 Beta)."
-    back_on 1.0.0-Beta --offered
+    back_on 1.0.0-Beta "$version"
     [[ $(installed) == "1.0.0 Beta" ]] || ql_fail "$what: installed is $(installed)"
     grep -qF "$message" "$STATE_LOG" || ql_fail "$what: the log does not say: $message"
     [[ $(ls -A "$HOME/.local/lib/quietlight/versions") == 1.0.0-Beta ]] ||
         ql_fail "$what: left $(ls -A "$HOME/.local/lib/quietlight/versions")"
+    [[ $(<"$REFUSED") == "$version" ]] || ql_fail "$what: the record of the refusal holds '$(<"$REFUSED")'"
+    ! ql_find_window "^$OFFER\$" --visible >/dev/null ||
+        ql_fail "$what: the restarted program offers the refused $version again"
+    tray_choose "$TRAY_UPDATE_NOW"
+    update_wait_dialog "$OFFER" >/dev/null
+    update_says "$OFFER" "Quietlight version $version is available (you have 1.0.0 Beta)."
+    update_press "$OFFER" Cancel
     stop_adopted
 done <<EOF
 payload cut short|$QL_SANDBOX/short.run|1.0.1|the installer is damaged
 an old installer as 1.0.2|$UPDATE_SITES/old/download/QuietlightSetup.run|1.0.2|the same as or newer than 1.0.0 Beta
 EOF
+
+# ---- a version newer than the refused one is offered at start-up as before
+[[ $(<"$REFUSED") == 1.0.2 ]] || ql_fail "the record of the refusal holds '$(<"$REFUSED")'"
+publish "$UPDATE_SITES/new/download/QuietlightSetup.run" 1.0.3
+start_login
+update_wait_dialog "$OFFER" >/dev/null
+update_says "$OFFER" "Quietlight version 1.0.3 is available (you have 1.0.0 Beta)."
+update_press "$OFFER" Later
+ql_app_stop 10
 ql_log "pass"

@@ -12,11 +12,13 @@
 #include "app/prefs.h"
 #include "net/ncurl.h"
 #include "net/progress_pacer.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 #include "ui/language.h"
 #include "update/installer_launcher.h"
 #include "update/installer_verification.h"
 #include "update/nupdate.h"
+#include "update/refused_version.h"
 #include "update/release_notes_view.h"
 #include "update/signature_verifier.h"
 
@@ -315,30 +317,35 @@ TEST(Launcher, StartsOnlyWhatCanRun) {
     mkdir(folder.c_str(), 0700);
     const std::string program = folder + "/Setup.run";
     const std::string witness = folder + "/ran";
-    // It reports its argument count and whether it holds descriptor 100, which we keep open
-    // without close-on-exec while it starts.
+    // It reports its argument count, whether it holds descriptor 100, which we keep open
+    // without close-on-exec while it starts, and the version it is told was offered.
     std::ofstream(program) << "#!/bin/sh\n"
                               "fd=closed; [ -e /proc/$$/fd/100 ] && fd=open\n"
-                              "echo \"$# $fd\" > '" << witness << ".new'\n"
+                              "printf '%s\\n' \"$# $fd\" \"$QL_OFFERED_VERSION\" > '" << witness << ".new'\n"
                               "mv '" << witness << ".new' '" << witness << "'\n";
+    // An earlier value in our own environment is not the one passed on.
+    ScopedEnv stale(kOfferedVersionVariable, "0.9");
 
-    EXPECT_FALSE(LaunchInstaller(folder + "/missing.run"));
+    EXPECT_FALSE(LaunchInstaller(folder + "/missing.run", "1.0.2"));
     std::ofstream(folder + "/garbage.run") << "<html>404</html>";
     chmod((folder + "/garbage.run").c_str(), 0700);
-    EXPECT_FALSE(LaunchInstaller(folder + "/garbage.run"));  // not an installer script
+    EXPECT_FALSE(LaunchInstaller(folder + "/garbage.run", "1.0.2"));  // not an installer script
 
     // Started by the shell: the mode counts for nothing, as on a folder mounted noexec.
     chmod(program.c_str(), 0600);
     const int inherited = open("/dev/null", O_RDONLY);
     ASSERT_EQ(dup2(inherited, 100), 100);
-    const bool started = LaunchInstaller(program);
+    const bool started = LaunchInstaller(program, wxString::FromUTF8("1.0.0 Bêta"));
     close(100);
     close(inherited);
     ASSERT_TRUE(started);
     for (int i = 0; i < 200 && access(witness.c_str(), F_OK) != 0; ++i) usleep(10000);
     std::ifstream ran(witness);
-    std::string arguments, descriptor;
+    std::string arguments, descriptor, offered;
     ran >> arguments >> descriptor;
+    ran.ignore(1);
+    std::getline(ran, offered);
     EXPECT_EQ(arguments, "0");                              // started with no arguments
     EXPECT_EQ(descriptor, "closed");                        // and none of our files
+    EXPECT_EQ(offered, "1.0.0 Bêta");                       // the version it records if refused
 }

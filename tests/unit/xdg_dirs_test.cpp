@@ -16,18 +16,21 @@ TEST(XdgDirs, OnlyAbsoluteValuesCount) {
         const char* value;
         const char* config;
         const char* cache;
+        const char* state;
     } cases[] = {
-        {"/abs/dir", "/abs/dir", "/abs/dir"},
-        {"relative/dir", "/home/u/.config", "/home/u/.cache"},
-        {"./dir", "/home/u/.config", "/home/u/.cache"},
-        {"", "/home/u/.config", "/home/u/.cache"},
-        {nullptr, "/home/u/.config", "/home/u/.cache"},
+        {"/abs/dir", "/abs/dir", "/abs/dir", "/abs/dir"},
+        {"relative/dir", "/home/u/.config", "/home/u/.cache", "/home/u/.local/state"},
+        {"./dir", "/home/u/.config", "/home/u/.cache", "/home/u/.local/state"},
+        {"", "/home/u/.config", "/home/u/.cache", "/home/u/.local/state"},
+        {nullptr, "/home/u/.config", "/home/u/.cache", "/home/u/.local/state"},
     };
     for (const Case& c : cases) {
         ScopedEnv config("XDG_CONFIG_HOME", c.value);
         ScopedEnv cache("XDG_CACHE_HOME", c.value);
+        ScopedEnv state("XDG_STATE_HOME", c.value);
         EXPECT_EQ(XdgConfigHome(), c.config) << (c.value ? c.value : "(unset)");
         EXPECT_EQ(XdgCacheHome(), c.cache) << (c.value ? c.value : "(unset)");
+        EXPECT_EQ(XdgStateHome(), c.state) << (c.value ? c.value : "(unset)");
     }
     struct DirsCase {
         const char* value;

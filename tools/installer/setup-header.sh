@@ -82,6 +82,19 @@ case ${XDG_STATE_HOME:-/} in
     *) say "XDG_STATE_HOME ($XDG_STATE_HOME) is not an absolute path: ignored, as the base directory rules ask" ;;
 esac
 
+# The version refused here, read by the program's start-up check: the old version, started
+# again after a refusal, must not offer that version at once (Install, refused, restart, in a
+# loop). It is the version the program offered, which may not be this installer's own.
+note_refused() {
+    [ -n "$state" ] || return 0
+    if printf '%s\n' "${QL_OFFERED_VERSION:-$QL_SETUP_VERSION}" >"$state/.refused-version.$$"; then
+        sync "$state/.refused-version.$$" 2>/dev/null
+        mv -f "$state/.refused-version.$$" "$state/refused-version" && return 0
+    fi
+    rm -f "$state/.refused-version.$$"
+}
+forget_refused() { [ -z "$state" ] || rm -f "$state/refused-version"; }
+
 installed_version() { [ -r "$lib/current/version" ] && cat "$lib/current/version"; }
 
 # The processes that run an installed Quietlight of this prefix (the old instance), as their
@@ -141,6 +154,8 @@ discard_staging() {
 # installs itself.
 fail() {
     say "installation of Quietlight $QL_SETUP_VERSION failed: $*"
+    # Another installation holding the lock, or a signal, is no refusal of this version
+    [ "$*" = interrupted ] || [ "$lock_busy" = 1 ] || note_refused
     discard_staging
     # A launcher made by this run for a version that never became current
     [ "$made_launcher" = 1 ] && [ ! -e "$lib/current" ] && rm -f -- "$launcher"
@@ -310,6 +325,7 @@ switch_to() {   # switch_to versions/NAME
 switch_to "versions/$name" || { rm -f "$lib/.current.$$"; fail "cannot switch $lib/current to the new version"; }
 switched=1
 staging=
+forget_refused
 
 # ---- the applications menu: entry (running the stable link), icons, AppStream data
 replace_file() {   # replace_file SOURCE TARGET: whole or not at all
