@@ -11,6 +11,7 @@
 
 source "$(dirname "$0")/lib/sway_harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
+source "$(dirname "$0")/fixtures/wayland_lib.sh"
 
 _ql_need waybar gdbus
 "$QL_PYTHON" -c 'import dbus' 2>/dev/null || ql_skip "$QL_PYTHON lacks dbus"
@@ -90,13 +91,10 @@ answer() {
 
 # The Return that answers is the last input: the new delay counts from it.
 answer "Set Delay" "Quietlight - Set Delay" 10
-ql_wait_until 15 both_at 55 || ql_fail "no dimming 15 s after a new delay of 10 s: $(greys)"
-_ql_now; waited=$(( (_QL_NOW - ANSWERED) / 1000 ))
 # (As in the idle dimming test: the check runs once a second, plus time for a
-# loaded machine and the screenshots.)
-(( waited >= 10000 && waited <= 12500 )) ||
-    ql_fail "dimmed ${waited} ms after the last input, not 10 to 12.5 s after it"
-ql_log "dimmed ${waited} ms after the delay's Return"
+# loaded machine; the bound holds for the screenshot begun before it.)
+WAYLAND_LAST_INPUT=$ANSWERED
+wayland_expect_idle_dimming 10 12.5 "HEADLESS-1 640 400" "HEADLESS-1 640 400" "HEADLESS-2 512 384"
 ql_sway_key space
 ql_wait_until 1.5 both_at 255 || ql_fail "a key did not undim: $(greys)"
 
