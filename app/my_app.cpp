@@ -160,6 +160,9 @@ bool MyApp::InitConfig() {
         std::fprintf(stderr, "quietlight: %s\n", static_cast<const char*>(problem.utf8_str()));
     wxConfigBase::Set(store);
     LoadPrefs();
+    // In range from the start: a session may end (and the file be written) before the dimmer
+    // exists, during the start-up check.
+    CorrectDimPreferences(app_ints[0], app_ints[1]);
     SetupLanguage(lang_affichage);
     return true;
 }

@@ -70,5 +70,8 @@ ql_wait_until 15 update_silent_site_reached || ql_fail "the check did not reach 
 update_term_promptly "during the start-up check"
 ql_assert update_ini_written_since "$ini_before"
 tray_expect_ini NPrefs auto_update 1
+# Written in range although the dimmer never started (the file held no delay or opacity)
+tray_expect_ini NPrefs/app_ints 0 600
+tray_expect_ini NPrefs/app_ints 1 200
 [[ ! -e $RUNDIR/QuietlightUpdate.xml ]] || ql_fail "the partial document is left in the private folder"
 core_no_assertions
