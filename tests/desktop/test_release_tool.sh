@@ -238,12 +238,13 @@ fi
 # ---- a build folder used before with other settings, by a release or by hand: this command's
 # settings or the project's defaults, whatever the folder held (the releases are refused after
 # configuring)
-cached() { sed -n "s/^$1:[A-Z]*=//p" "$QL_SANDBOX/build/build/CMakeCache.txt"; }
+BUILD=$QL_SANDBOX/build
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD/build/CMakeCache.txt"; }
 release_with() {   # release_with VERSION SETTING...: the key and URL, and the settings given
     local version=$1; shift
     "$RELEASE" release "$version" --key "$KEYS/maker/update-key.pem" --notes-en "$QL_SANDBOX/en" \
         --notes-fr "$QL_SANDBOX/fr" --site "$SITE" --tree "$QL_SOURCE_DIR" \
-        --build-dir "$QL_SANDBOX/build" -D QUIETLIGHT_UPDATE_PUBKEY="$key" \
+        --build-dir "$BUILD" -D QUIETLIGHT_UPDATE_PUBKEY="$key" \
         -D QUIETLIGHT_UPDATE_URL=https://localhost:1/ "$@"
 }
 settings_are_given_ones() {   # settings_are_given_ones WHAT VERSION
@@ -258,7 +259,8 @@ release_with 0.9.1 -D QUIETLIGHT_CA_BUNDLE=/etc/test-ca.pem -D QUIETLIGHT_VENDOR
     -D CMAKE_CXX_FLAGS=-DEARLIER_RELEASE >/dev/null 2>&1 && ql_fail "0.9.1 was released"
 [[ $(cached QUIETLIGHT_VENDOR) == EarlierVendor ]] || ql_fail "the first release's vendor was not set"
 settings_are_given_ones "after a release" 0.9.2
-cmake -S "$QL_SOURCE_DIR" -B "$QL_SANDBOX/build/build" -DQUIETLIGHT_CA_BUNDLE=/etc/test-ca.pem \
-    -DQUIETLIGHT_VENDOR=HandVendor >/dev/null 2>&1 || ql_fail "cannot configure the build folder by hand"
+BUILD=$QL_SANDBOX/by-hand
+cmake -S "$QL_SOURCE_DIR" -B "$BUILD/build" -DQUIETLIGHT_TESTS=OFF -DQUIETLIGHT_CA_BUNDLE=/etc/test-ca.pem \
+    -DQUIETLIGHT_VENDOR=HandVendor >/dev/null 2>&1 || ql_fail "cannot configure a build folder by hand"
 settings_are_given_ones "after a build by hand" 0.9.3
 ql_log "pass"
