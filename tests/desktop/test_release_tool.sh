@@ -136,8 +136,8 @@ SH
 for run in $(seq 1 20); do
     new_site "$S"
     # Even runs: the publish ends within the build; odd runs: it runs beside the rest of it.
-    (( run % 2 == 0 )) && during_build "sh $QL_SANDBOX/publish-1.0.5" ||
-        during_build "sh $QL_SANDBOX/publish-1.0.5 </dev/null >/dev/null 2>&1 &"
+    if (( run % 2 == 0 )); then during_build "sh $QL_SANDBOX/publish-1.0.5"
+    else during_build "sh $QL_SANDBOX/publish-1.0.5 </dev/null >/dev/null 2>&1 &"; fi
     rm -f "$QL_SANDBOX/publish.rc"
     rc=0; stub_release "$S" 1.0.6 2>"$QL_SANDBOX/release.err" || rc=$?
     ql_wait_until 30 test -e "$QL_SANDBOX/publish.rc" || ql_fail "run $run: the publish did not end"
@@ -235,22 +235,32 @@ else
     ql_log "not root: the document mounted on itself is left out"
 fi
 
-# ---- a build folder used before with other settings: this command's settings or the
-# project's defaults, whatever the folder held (both releases refused after configuring)
-cached() { sed -n "s/^$1:[A-Z]*=//p" "$QL_SANDBOX/build/build/CMakeCache.txt"; }
+# ---- a build folder used before with other settings, by a release or by hand: this command's
+# settings or the project's defaults, whatever the folder held (the releases are refused after
+# configuring)
+BUILD=$QL_SANDBOX/build
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD/build/CMakeCache.txt"; }
 release_with() {   # release_with VERSION SETTING...: the key and URL, and the settings given
     local version=$1; shift
     "$RELEASE" release "$version" --key "$KEYS/maker/update-key.pem" --notes-en "$QL_SANDBOX/en" \
         --notes-fr "$QL_SANDBOX/fr" --site "$SITE" --tree "$QL_SOURCE_DIR" \
-        --build-dir "$QL_SANDBOX/build" -D QUIETLIGHT_UPDATE_PUBKEY="$key" \
+        --build-dir "$BUILD" -D QUIETLIGHT_UPDATE_PUBKEY="$key" \
         -D QUIETLIGHT_UPDATE_URL=https://localhost:1/ "$@"
 }
+settings_are_given_ones() {   # settings_are_given_ones WHAT VERSION
+    local out
+    out=$(release_with "$2" 2>/dev/null) && ql_fail "$2 was released"
+    [[ $out == *"keeps only compiled objects"* ]] || ql_fail "$1: no word on what the build folder keeps: $out"
+    [[ $(cached QUIETLIGHT_CA_BUNDLE) == "" && $(cached QUIETLIGHT_VENDOR) == QuietlightProject &&
+       $(cached QUIETLIGHT_UPDATE_URL) == https://localhost:1/ && $(cached CMAKE_CXX_FLAGS) != *EARLIER* ]] ||
+        ql_fail "$1: the kept build folder kept settings: CA '$(cached QUIETLIGHT_CA_BUNDLE)', vendor '$(cached QUIETLIGHT_VENDOR)', flags '$(cached CMAKE_CXX_FLAGS)'"
+}
 release_with 0.9.1 -D QUIETLIGHT_CA_BUNDLE=/etc/test-ca.pem -D QUIETLIGHT_VENDOR=EarlierVendor \
-    >/dev/null 2>&1 && ql_fail "0.9.1 was released"
+    -D CMAKE_CXX_FLAGS=-DEARLIER_RELEASE >/dev/null 2>&1 && ql_fail "0.9.1 was released"
 [[ $(cached QUIETLIGHT_VENDOR) == EarlierVendor ]] || ql_fail "the first release's vendor was not set"
-out=$(release_with 0.9.2 2>/dev/null) && ql_fail "0.9.2 was released"
-[[ $out == *"keeps only compiled objects"* ]] || ql_fail "no word on what the build folder keeps: $out"
-[[ $(cached QUIETLIGHT_CA_BUNDLE) == "" && $(cached QUIETLIGHT_VENDOR) == QuietlightProject &&
-   $(cached QUIETLIGHT_UPDATE_URL) == https://localhost:1/ ]] ||
-    ql_fail "the kept build folder kept settings: CA '$(cached QUIETLIGHT_CA_BUNDLE)', vendor '$(cached QUIETLIGHT_VENDOR)'"
+settings_are_given_ones "after a release" 0.9.2
+BUILD=$QL_SANDBOX/by-hand
+cmake -S "$QL_SOURCE_DIR" -B "$BUILD/build" -DQUIETLIGHT_TESTS=OFF -DQUIETLIGHT_CA_BUNDLE=/etc/test-ca.pem \
+    -DQUIETLIGHT_VENDOR=HandVendor >/dev/null 2>&1 || ql_fail "cannot configure a build folder by hand"
+settings_are_given_ones "after a build by hand" 0.9.3
 ql_log "pass"
