@@ -127,7 +127,7 @@ restore_old() {
 
 fail() {
     say "installation of Quietlight $QL_SETUP_VERSION failed: $*"
-    [ "$*" = interrupted ] || note_refused
+    [ "$*" = interrupted ] || note_refused     # an interruption (log-out, Ctrl-C) refuses nothing
     [ -n "$staging" ] && rm -rf -- "$staging"
     if command -v notify-send >/dev/null 2>&1; then
         timeout 10 notify-send -a Quietlight -i dialog-error "Quietlight was not updated" "$*" \
