@@ -154,7 +154,7 @@ discard_staging() {
 # installs itself.
 fail() {
     say "installation of Quietlight $QL_SETUP_VERSION failed: $*"
-    # Another installation holding the lock, or a signal, is no refusal of this version
+    # An interruption (log-out, Ctrl-C) or another installation holding the lock refuses nothing
     [ "$*" = interrupted ] || [ "$lock_busy" = 1 ] || note_refused
     discard_staging
     # A launcher made by this run for a version that never became current
