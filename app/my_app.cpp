@@ -62,6 +62,7 @@ bool MyApp::Initialize(int& argc, wxChar** argv) {
     m_sessionFacts = PrepareToolkitDisplay();
     const bool ok = wxApp::Initialize(programOnly, argv);
     if (setHere) wxUnsetEnv("GDK_GL");
+    RestoreToolkitBackendSetting(m_sessionFacts);
     if (ok) m_session = ChooseDesktopBackend(m_sessionFacts);
     return ok;
 }
@@ -94,6 +95,7 @@ bool MyApp::OnInit() {
     }
 
     if (!service.empty()) m_ipcServer.Create(service);
+    AnnounceDesktopBackend(m_session);
 
     wxImage::AddHandler(new wxICOHandler);
     wxImage::AddHandler(new wxPNGHandler);

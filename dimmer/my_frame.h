@@ -30,6 +30,8 @@ public:
     void ShowAbout();
 
     bool IsDimmed() const { return m_dimmed; }
+    // This session has an overlay to dim with.
+    bool CanDim() const { return m_placement != nullptr; }
 
 private:
     void OnClose(wxCloseEvent& event);

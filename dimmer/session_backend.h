@@ -16,6 +16,8 @@ struct SessionFacts {
     bool layerShell = false;       // zwlr_layer_shell_v1
     bool extIdleNotify = false;    // ext_idle_notifier_v1
     bool kdeIdle = false;          // org_kde_kwin_idle
+    // Asked once the toolkit's X display is open: the X server has MIT-SCREEN-SAVER.
+    bool xScreenSaver = false;
 };
 
 enum class ToolkitBackend { Default, X11, Wayland };
@@ -27,10 +29,16 @@ struct SessionBackend {
     bool toolkitOnWayland = false;  // the toolkit's display is a Wayland one
     OverlayKind overlay = OverlayKind::X11Windows;
     IdleKind idle = IdleKind::X11ScreenSaver;
+    // GDK_BACKEND as the user set it, where the display opened is another one (the overlay
+    // needs it); empty otherwise.
+    std::string toolkitBackendSetAside;
 };
 
-// The display the toolkit is to open: Wayland where the compositor has layer-shell surfaces to
-// dim with, its X server (XWayland) where it has none (GNOME), as told where GDK_BACKEND says.
+// The display the toolkit is to open, in a Wayland session: Wayland where the compositor has
+// layer-shell surfaces to dim with, its X server (XWayland) on GNOME, whose X windows stay above
+// everything and whose idle monitor sees all input; whatever GDK_BACKEND says, as the overlay
+// works only there. Elsewhere as told by GDK_BACKEND, or Wayland when nothing is told (nothing
+// can dim there: an X window is managed like any other and no input need reach it).
 ToolkitBackend ChooseToolkitBackend(const SessionFacts& facts);
 
 // The overlay and idle source, once the toolkit's display is open. `layerShellUsable` is the

@@ -65,9 +65,7 @@ SessionFacts ProbeSession() {
     facts.waylandSessionType = EnvEquals("XDG_SESSION_TYPE", "wayland");
     if (const char* forced = std::getenv("GDK_BACKEND")) facts.toolkitBackendForced = forced;
     facts.gnome = DesktopListNames("GNOME");
-    // The toolkit would open the compositor's display only when it is told to or not told at all.
-    const bool toolkitMayUseWayland = facts.toolkitBackendForced.empty() ||
-                                      facts.toolkitBackendForced.find("wayland") != std::string::npos;
-    if (facts.waylandDisplay && toolkitMayUseWayland) ReadRegistry(facts);
+    // Asked whatever GDK_BACKEND says: the overlay needs layer-shell where there is one.
+    if (facts.waylandDisplay) ReadRegistry(facts);
     return facts;
 }

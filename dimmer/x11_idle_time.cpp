@@ -7,9 +7,13 @@ X11IdleTime::~X11IdleTime() {
     if (m_info) XFree(m_info);
 }
 
-bool X11IdleTime::Open(Display* display) {
+bool X11IdleTime::Available(Display* display) {
     int eventBase = 0, errorBase = 0;
-    if (!display || !XScreenSaverQueryExtension(display, &eventBase, &errorBase)) return false;
+    return display && XScreenSaverQueryExtension(display, &eventBase, &errorBase);
+}
+
+bool X11IdleTime::Open(Display* display) {
+    if (!Available(display)) return false;
     m_info = XScreenSaverAllocInfo();
     if (!m_info) return false;
     m_display = display;

@@ -12,6 +12,8 @@ public:
     X11IdleTime(const X11IdleTime&) = delete;
     X11IdleTime& operator=(const X11IdleTime&) = delete;
 
+    // The server has the extension.
+    static bool Available(Display* display);
     // Uses `display` (not owned) when the server has the extension. The reply buffer is
     // allocated here once, so that a query allocates nothing.
     bool Open(Display* display);

@@ -12,7 +12,8 @@
 
 class MissingTrayNotice {
 public:
-    // `trayShown` tells whether any tray shows the icon by then.
+    // `trayShown` tells whether any tray shows the icon by then (true also where the notice
+    // is not to be given).
     explicit MissingTrayNotice(std::function<bool()> trayShown);
     MissingTrayNotice(const MissingTrayNotice&) = delete;
     MissingTrayNotice& operator=(const MissingTrayNotice&) = delete;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <gdk/gdkx.h>
 
+#include "dimmer/my_frame.h"
+
 namespace {
 
 // How long start-up waits to learn whether a watcher is on the bus before it settles for the
@@ -17,7 +19,10 @@ Tray::Tray(MyFrame* frame)
     : m_menu(frame),
       m_xembed(m_menu),
       m_statusNotifier(m_menu),
-      m_missingTray([this] {
+      m_missingTray([this, frame] {
+          // Where nothing can dim, the one notice is the one that says so: this one would
+          // claim that the screen is dimmed as set.
+          if (!frame->CanDim()) return true;
           TrayBackend* current = Current();
           return current && current->IsHosted();
       }) {

@@ -44,6 +44,8 @@ wxMenu* TrayMenu::Build() {
     menu->Append(wxID_ABOUT, wxGetTranslation("About Quietlight"));
     menu->Append(ID_QUIT, wxGetTranslation("Quit"));
 
+    // Where nothing can dim, the command would do nothing.
+    menu->Enable(ID_DIM_NOW, m_frame && m_frame->CanDim());
     menu->Check(ID_START_AUTOMATICALLY, IsAutoStartEnabled(kAppName));
     menu->Check(ID_CHECK_UPDATE_AT_STARTUP, auto_update);
     menu->Check(ID_LANGUAGE_FRENCH, lang_affichage == kLangFrench);

@@ -1,8 +1,9 @@
 #!/bin/bash
 # On a display server that cannot tell the idle time (no screen-saver
 # extension, no GNOME idle monitor), the screen is never dimmed on a guess,
-# and "Dim Now" keeps the overlay until input reaches the program: the
-# overlay covers the screen, so a pointer move or a click arrives at it.
+# the line naming the backends says so, and "Dim Now" keeps the overlay until
+# input reaches the program: the overlay covers the screen, so a pointer move
+# or a click arrives at it.
 
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/fixtures/tray_lib.sh"
@@ -17,6 +18,8 @@ if xdpyinfo -queryExtensions | grep -q MIT-SCREEN-SAVER; then
 fi
 tray_write_ini "[NPrefs/app_ints]" "0=10"
 tray_start
+grep -q -x -F "quietlight desktop: X11 session; overlay: X11 windows; idle time: none (the X server has no screen-saver extension)" "$QL_APP_ERR" ||
+    ql_fail "the line naming the backends does not say there is no idle source: $(cat "$QL_APP_ERR")"
 
 # Past the delay without input, nothing dims.
 if ql_wait_until 13 tray_overlay_mapped; then

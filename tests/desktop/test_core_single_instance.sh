@@ -1,6 +1,7 @@
 #!/bin/bash
 # One instance per user and program name. A second start while the first runs
-# says so in a message box and ends after OK, leaving the first running as it
+# says so in a message box (naming no backends to dim with: it dims nothing)
+# and ends after OK, leaving the first running as it
 # was and both configuration files untouched, also when the first is stopped
 # (it cannot answer) or its socket was removed (its lock tells), or its lock
 # file was removed (it answers on its socket). A first instance killed
@@ -49,6 +50,9 @@ answer_box() {
     (( rc != 124 )) || ql_fail "pid $pid still runs after OK"
     (( rc < 129 || rc > 192 )) || ql_fail "pid $pid died of a signal (status $rc)"
     ql_log "second start (pid $pid) ended with status $rc"
+    # It dims nothing, so it names no backend to dim with.
+    ! grep -q '^quietlight desktop:' "$QL_APP_ERR" ||
+        ql_fail "the second start named the backends of the first: $(cat "$QL_APP_ERR")"
 }
 
 # start_second: a start by the same user, with the accessibility bridge on.
@@ -63,6 +67,7 @@ core_write "$(core_user_ini)" '[NPrefs]' 'frame_width=1234' '[NPrefs/app_ints]' 
 core_write "$(core_global_ini)" '[NPrefs]' 'frame_height=777'
 core_start
 first=$QL_APP_PID first_icon=$CORE_ICON
+grep -q '^quietlight desktop: X11 session;' "$QL_APP_ERR" || ql_fail "the first start named no backends"
 user_before=$(core_stamp "$(core_user_ini)") global_before=$(core_stamp "$(core_global_ini)")
 
 # Twice: the first answers the second time as it did the first.

@@ -7,13 +7,15 @@
 
 namespace {
 
-SessionFacts X11Session() {
+SessionFacts X11Session(bool screenSaver = true) {
     SessionFacts facts;
     facts.x11Display = true;
+    facts.xScreenSaver = screenSaver;
     return facts;
 }
 
-SessionFacts Wayland(bool layerShell, bool extIdle, bool kdeIdle, bool xwayland, bool gnome) {
+SessionFacts Wayland(bool layerShell, bool extIdle, bool kdeIdle, bool xwayland, bool gnome,
+                     const char* gdkBackend = "") {
     SessionFacts facts;
     facts.waylandDisplay = true;
     facts.waylandSessionType = true;
@@ -23,69 +25,85 @@ SessionFacts Wayland(bool layerShell, bool extIdle, bool kdeIdle, bool xwayland,
     facts.kdeIdle = kdeIdle;
     facts.x11Display = xwayland;
     facts.gnome = gnome;
+    facts.toolkitBackendForced = gdkBackend;
     return facts;
 }
 
 } // namespace
 
-TEST(SessionBackend, ToolkitDisplayFollowsWhatTheCompositorOffers) {
+// From the session's facts to the display the toolkit opens, then (given that display) to the
+// overlay, the idle source and the line that names them.
+TEST(SessionBackend, ChoiceForEachKindOfSession) {
     struct Case {
         const char* what;
         SessionFacts facts;
-        ToolkitBackend expected;
-    } cases[] = {
-        {"X11 session", X11Session(), ToolkitBackend::Default},
-        {"sway: layer-shell", Wayland(true, false, true, true, false), ToolkitBackend::Wayland},
-        {"GNOME: no layer-shell, XWayland", Wayland(false, false, false, true, true),
-         ToolkitBackend::X11},
-        {"no layer-shell, no XWayland", Wayland(false, false, false, false, false),
-         ToolkitBackend::Wayland},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ChooseToolkitBackend(c.facts), c.expected) << c.what;
-
-    // What the user asked for is what the toolkit opens.
-    SessionFacts forced = Wayland(true, true, false, true, false);
-    forced.toolkitBackendForced = "x11";
-    EXPECT_EQ(ChooseToolkitBackend(forced), ToolkitBackend::Default);
-}
-
-TEST(SessionBackend, OverlayAndIdleSourceForEachKindOfSession) {
-    struct Case {
-        const char* what;
-        SessionFacts facts;
-        bool onWayland;
+        ToolkitBackend toolkit;
         bool layerShellUsable;
         OverlayKind overlay;
         IdleKind idle;
+        const char* line;  // checked where not null
     } cases[] = {
-        {"X11", X11Session(), false, false, OverlayKind::X11Windows, IdleKind::X11ScreenSaver},
-        {"sway 1.7", Wayland(true, false, true, true, false), true, true, OverlayKind::LayerShell,
-         IdleKind::KdeIdle},
+        {"X11", X11Session(), ToolkitBackend::Default, false, OverlayKind::X11Windows,
+         IdleKind::X11ScreenSaver, "X11 session; overlay: X11 windows; idle time: X screen saver"},
+        {"X11 without the screen-saver extension", X11Session(false), ToolkitBackend::Default,
+         false, OverlayKind::X11Windows, IdleKind::Unavailable,
+         "X11 session; overlay: X11 windows; idle time: none (the X server has no screen-saver "
+         "extension)"},
+        {"sway 1.7", Wayland(true, false, true, true, false), ToolkitBackend::Wayland, true,
+         OverlayKind::LayerShell, IdleKind::KdeIdle,
+         "Wayland session (Wayland display); overlay: layer-shell surfaces; idle time: "
+         "org_kde_kwin_idle"},
+        {"sway with GDK_BACKEND=x11: layer-shell all the same",
+         Wayland(true, false, true, true, false, "x11"), ToolkitBackend::Wayland, true,
+         OverlayKind::LayerShell, IdleKind::KdeIdle,
+         "Wayland session (Wayland display, GDK_BACKEND=x11 set aside for the overlay); overlay: "
+         "layer-shell surfaces; idle time: org_kde_kwin_idle"},
+        {"sway with GDK_BACKEND=wayland,x11", Wayland(true, false, true, true, false, "wayland,x11"),
+         ToolkitBackend::Wayland, true, OverlayKind::LayerShell, IdleKind::KdeIdle,
+         "Wayland session (Wayland display); overlay: layer-shell surfaces; idle time: "
+         "org_kde_kwin_idle"},
         {"KWin: both protocols, the standard one wins", Wayland(true, true, true, true, false),
-         true, true, OverlayKind::LayerShell, IdleKind::ExtIdleNotify},
-        {"GNOME through XWayland", Wayland(false, false, false, true, true), false, false,
-         OverlayKind::X11Windows, IdleKind::MutterIdleMonitor},
-        {"XWayland elsewhere", Wayland(false, false, false, true, false), false, false,
-         OverlayKind::X11Windows, IdleKind::X11ScreenSaver},
-        {"neither layer-shell nor XWayland", Wayland(false, true, false, false, false), true,
-         false, OverlayKind::Unavailable, IdleKind::ExtIdleNotify},
-        {"layer-shell the library cannot use", Wayland(true, false, true, true, false), true,
-         false, OverlayKind::Unavailable, IdleKind::KdeIdle},
-        {"layer-shell, no idle protocol", Wayland(true, false, false, true, false), true, true,
-         OverlayKind::LayerShell, IdleKind::Unavailable},
+         ToolkitBackend::Wayland, true, OverlayKind::LayerShell, IdleKind::ExtIdleNotify, nullptr},
+        {"GNOME through XWayland", Wayland(false, false, false, true, true), ToolkitBackend::X11,
+         false, OverlayKind::X11Windows, IdleKind::MutterIdleMonitor,
+         "Wayland session (through XWayland); overlay: X11 windows; idle time: "
+         "org.gnome.Mutter.IdleMonitor"},
+        {"GNOME with GDK_BACKEND=wayland: through XWayland all the same",
+         Wayland(false, false, false, true, true, "wayland"), ToolkitBackend::X11, false,
+         OverlayKind::X11Windows, IdleKind::MutterIdleMonitor, nullptr},
+        {"weston with XWayland: its X windows are no overlay",
+         Wayland(false, false, false, true, false), ToolkitBackend::Wayland, false,
+         OverlayKind::Unavailable, IdleKind::Unavailable,
+         "Wayland session (Wayland display); overlay: none, dimming is not available; idle "
+         "time: none"},
+        {"weston with XWayland and GDK_BACKEND=x11",
+         Wayland(false, false, false, true, false, "x11"), ToolkitBackend::Default, false,
+         OverlayKind::Unavailable, IdleKind::Unavailable,
+         "Wayland session (through XWayland); overlay: none, dimming is not available; idle "
+         "time: none"},
+        {"weston without XWayland", Wayland(false, false, false, false, false),
+         ToolkitBackend::Wayland, false, OverlayKind::Unavailable, IdleKind::Unavailable, nullptr},
+        {"neither layer-shell nor XWayland, an idle protocol", Wayland(false, true, false, false, false),
+         ToolkitBackend::Wayland, false, OverlayKind::Unavailable, IdleKind::ExtIdleNotify, nullptr},
+        {"layer-shell the library cannot use", Wayland(true, false, true, true, false),
+         ToolkitBackend::Wayland, false, OverlayKind::Unavailable, IdleKind::KdeIdle, nullptr},
+        {"layer-shell, no idle protocol", Wayland(true, false, false, true, false),
+         ToolkitBackend::Wayland, true, OverlayKind::LayerShell, IdleKind::Unavailable, nullptr},
     };
     for (const Case& c : cases) {
-        const SessionBackend backend = ChooseSessionBackend(c.facts, c.onWayland, c.layerShellUsable);
+        const ToolkitBackend toolkit = ChooseToolkitBackend(c.facts);
+        EXPECT_EQ(toolkit, c.toolkit) << c.what;
+        // The display the toolkit then opens: the one chosen, or the one GDK_BACKEND names.
+        const bool onWayland = toolkit == ToolkitBackend::Wayland ||
+                               (toolkit == ToolkitBackend::Default && c.facts.waylandDisplay &&
+                                c.facts.toolkitBackendForced.rfind("wayland", 0) == 0);
+        const SessionBackend backend = ChooseSessionBackend(c.facts, onWayland, c.layerShellUsable);
         EXPECT_EQ(backend.overlay, c.overlay) << c.what;
         EXPECT_EQ(backend.idle, c.idle) << c.what;
-        EXPECT_FALSE(DescribeSessionBackend(backend).empty());
+        if (c.line) {
+            EXPECT_EQ(DescribeSessionBackend(backend), c.line) << c.what;
+        }
     }
-    EXPECT_EQ(DescribeSessionBackend(ChooseSessionBackend(X11Session(), false, false)),
-              "X11 session; overlay: X11 windows; idle time: X screen saver");
-    EXPECT_EQ(DescribeSessionBackend(
-                  ChooseSessionBackend(Wayland(true, false, true, true, false), true, true)),
-              "Wayland session (Wayland display); overlay: layer-shell surfaces; idle time: "
-              "org_kde_kwin_idle");
 }
 
 // The idle time made from "idle after N ms" and "resumed" must dim at the first check after

@@ -13,6 +13,8 @@
 #     ql_wait_until 15 ql_sway_grey_near HEADLESS-1 100 100 55 3 || ql_fail ...
 #
 # Outputs: HEADLESS-1 1280x800 at 0,0 and HEADLESS-2 1024x768 at 1280,0.
+# QL_SWAY_XWAYLAND=force before ql_sway_start gives sway its XWayland at once
+# (ql_sway_x_display names it).
 
 QL_TEST_NAME=${QL_TEST_NAME:-$(basename "${BASH_SOURCE[1]:-$0}" .sh)}
 source "$(dirname "${BASH_SOURCE[0]}")/wayland_session.sh"
@@ -27,7 +29,8 @@ _ql_sway_config() {
             printf 'output %s resolution %dx%d position %d %d\n' "$name" "$w" "$h" "$x" "$y"
         done
         printf 'output * bg #ffffff solid_color\n'
-        printf 'xwayland disable\ndefault_border none\nfocus_follows_mouse no\n'
+        printf 'xwayland %s\n' "${QL_SWAY_XWAYLAND:-disable}"
+        printf 'default_border none\nfocus_follows_mouse no\n'
     } >"$conf"
     printf '%s\n' "$conf"
 }
@@ -74,6 +77,25 @@ ql_sway_start() {
             ql_fail "output $name is not white"
     done
     ql_log "sway ready on $WAYLAND_DISPLAY"
+}
+
+# ql_sway_x_display: the X display of sway's XWayland (QL_SWAY_XWAYLAND=force),
+# as sway gives it to the programs it starts, once the X server answers.
+ql_sway_x_display() {
+    _ql_need xdpyinfo
+    local file=$QL_SANDBOX/desktop/sway-display script=$QL_SANDBOX/desktop/name-display.sh display
+    # A script, as sway's command parser has its own idea of quotes.
+    # shellcheck disable=SC2016  # expanded by the script
+    printf '#!/bin/sh\nprintf "%%s\\n" "$DISPLAY" >"%s.new" && mv "%s.new" "%s"\n' \
+        "$file" "$file" "$file" >"$script"
+    ql_wayland_own "$script"
+    ql_swaymsg exec "sh $script"
+    ql_wait_until 15 test -s "$file" || ql_fail "sway started no program to name its X display"
+    display=$(<"$file")
+    [[ -n $display ]] || ql_fail "sway has no X display (is XWayland installed?)"
+    ql_wait_until 15 _ql_as env DISPLAY="$display" timeout 5 xdpyinfo >/dev/null 2>&1 ||
+        ql_fail "sway's XWayland on $display does not answer"
+    printf '%s\n' "$display"
 }
 
 # ql_sway_grey OUTPUT X Y: grey value 0-255 at X,Y of OUTPUT (output
