@@ -6,6 +6,8 @@
 # missing tray); the layer-shell library is not asked, so it prints nothing.
 # With a tray host, the menu offers "Dim Now" greyed out.
 
+# shellcheck disable=SC2119  # optional arguments left out on purpose
+
 source "$(dirname "$0")/lib/wayland_session.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
 
@@ -30,8 +32,9 @@ ql_wait_until 15 grep -q -F -x "$LINE" "$QL_APP_ERR" ||
 ql_wait_until 10 grep -q -F -x "$CANNOT_DIM" "$QL_APP_ERR" || ql_fail "the program does not say it cannot dim"
 # Past the missing tray's grace (8 s after start): nothing more is said.
 notified() { grep -q '^notify' "$notes"; }
+notified_again() { (( $(grep -c '^notify' "$notes") > 1 )); }
 ql_wait_until 10 notified || ql_fail "no notification"
-if ql_wait_until 10 eval '[[ $(grep -c "^notify" "$notes") -gt 1 ]]'; then
+if ql_wait_until 10 notified_again; then
     ql_fail "more than one notification: $(cat "$notes")"
 fi
 [[ $(grep '^notify' "$notes") == $'notify\tQuietlight\tQuietlight\t'"$CANNOT_DIM" ]] ||
