@@ -18,7 +18,7 @@ test_packages=(
   appstream locales
   nginx-light openssl curl
   kwin-wayland gir1.2-gtklayershell-0.1
-  sway swaybg grim wtype waybar util-linux passwd
+  sway swaybg grim wtype waybar util-linux passwd weston
   gnome-shell xwayland python3-dbusmock
 )
 # Locales the language tests start the program under (a language the system lacks is unknown).

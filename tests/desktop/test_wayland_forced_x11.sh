@@ -6,12 +6,15 @@
 # covers both outputs and a key lifts it at once: never a screen that input
 # cannot bring back.
 
+# shellcheck disable=SC2119  # optional arguments left out on purpose
+
 source "$(dirname "$0")/lib/sway_harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
 source "$(dirname "$0")/fixtures/wayland_lib.sh"
 
 DIM_LOW=10 DIM_HIGH=12.5 UNDIM_HIGH=1.5
 
+# shellcheck disable=SC2034  # read by ql_sway_start
 QL_SWAY_XWAYLAND=force
 ql_sway_start
 _ql_need wtype
