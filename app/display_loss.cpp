@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <gdk/gdk.h>
 #include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
@@ -21,23 +22,37 @@ int OnIOError(Display*) {
 // GTK's Wayland backend has no hook for a lost compositor: it logs one of these messages in its
 // own domain and calls _exit(1) straight after. The message is the last moment anything runs,
 // on the thread of the event loop.
-bool IsWaylandConnectionLoss(const gchar* message) {
+bool IsWaylandConnectionLoss(const std::string& domain, const std::string& message) {
     static const char* const kLoss[] = {
         "Lost connection to Wayland compositor",
         "Error reading events from display",
         "Error flushing display",
         "dispatching to Wayland display",
     };
-    if (!message) return false;
+    if (domain != "Gdk") return false;
     for (const char* loss : kLoss)
-        if (std::strstr(message, loss)) return true;
+        if (message.find(loss) != std::string::npos) return true;
     return false;
 }
 
-void OnGdkMessage(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+std::string FieldText(const GLogField& field) {
+    const auto* text = static_cast<const char*>(field.value);
+    if (!text) return {};
+    return field.length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(field.length));
+}
+
+// GTK logs structured messages, which reach only the process's one log writer (a handler set for
+// a domain never sees them).
+GLogWriterOutput WriteLog(GLogLevelFlags level, const GLogField* fields, gsize count,
+                          gpointer data) {
     // The toolkit's own line still says why the program ends.
-    g_log_default_handler(domain, level, message, nullptr);
-    if (!IsWaylandConnectionLoss(message)) return;
+    const GLogWriterOutput written = g_log_writer_default(level, fields, count, data);
+    std::string domain, message;
+    for (gsize i = 0; i < count; ++i) {
+        if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0) domain = FieldText(fields[i]);
+        if (std::strcmp(fields[i].key, "MESSAGE") == 0) message = FieldText(fields[i]);
+    }
+    if (!IsWaylandConnectionLoss(domain, message)) return written;
     if (lostHandler) lostHandler();
     std::_Exit(0);
 }
@@ -52,6 +67,6 @@ void CallOnDisplayLoss(void (*onLost)()) {
         XSetIOErrorHandler(OnIOError);
     } else if (GDK_IS_WAYLAND_DISPLAY(display)) {
         lostHandler = onLost;
-        g_log_set_handler("Gdk", G_LOG_LEVEL_MESSAGE, OnGdkMessage, nullptr);
+        g_log_set_writer_func(WriteLog, nullptr, nullptr);
     }
 }

@@ -19,6 +19,8 @@ OUTPUTS=("HEADLESS-1 640 400" "HEADLESS-2 512 384")
 greys() { wayland_greys "${OUTPUTS[@]}"; }
 # The bus name of the item the program registered last.
 registered_item() { awk '$1 == "registered" && $3 == "/StatusNotifierItem" { item = $2 } END { print item }' "$WATCHER_OUT" | grep .; }
+registrations() { grep -c '^registered ' "$WATCHER_OUT" || true; }
+registered_since() { (( $(registrations) > $1 )); }
 sway_pid() { ql_desktop_pids | awk '$1 == "sway" { pid = $2 } END { print pid }'; }
 
 # lose_compositor SIGNAL STATE: the program started on the sway of the moment, made STATE (lit
@@ -28,10 +30,10 @@ lose_compositor() {
     ql_log "---- sway ended by SIG$signal while $state"
     core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=5000' '1=200' '[NPrefs]' 'frame_width=1234'
     ql_wayland_own "$HOME"
-    before=$(grep -c '^registered ' "$WATCHER_OUT" || true)
+    before=$(registrations)
     ql_app_start
     # Registered: the settings are read and the overlay is made.
-    ql_wait_until 20 test "$(grep -c '^registered ' "$WATCHER_OUT")" -gt "$before" ||
+    ql_wait_until 20 registered_since "$before" ||
         ql_fail "the program's item did not register"
     item=$(registered_item)
     if [[ $state == dimmed ]]; then
