@@ -26,7 +26,7 @@ sway_pid() { ql_desktop_pids | awk '$1 == "sway" { pid = $2 } END { print pid }'
 # lose_compositor SIGNAL STATE: the program started on the sway of the moment, made STATE (lit
 # or dimmed), then sway ended by SIGNAL.
 lose_compositor() {
-    local signal=$1 state=$2 before item rc=0
+    local signal=$1 state=$2 before item killed rc=0
     ql_log "---- sway ended by SIG$signal while $state"
     core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=5000' '1=200' '[NPrefs]' 'frame_width=1234'
     ql_wayland_own "$HOME"
@@ -44,8 +44,10 @@ lose_compositor() {
     else
         ql_wayland_covered "$WAYLAND_LIT" 3 "${OUTPUTS[@]}" || ql_fail "not lit: $(greys)"
     fi
+    _ql_now; killed=$_QL_NOW
     kill "-$signal" "$(sway_pid)"
     ql_app_wait_exit 5 || rc=$?
+    _ql_now; ql_log "the program ended within $(( (_QL_NOW - killed) / 1000 )) ms, status $rc"
     (( rc != 124 )) || ql_fail "still running 5 s after sway ended (SIG$signal, $state)"
     (( rc == 0 )) ||
         ql_fail "ended with status $rc after sway ended (SIG$signal, $state): $(tail -n 3 "$QL_APP_ERR")"
