@@ -42,7 +42,8 @@ std::string FieldText(const GLogField& field) {
 }
 
 // GTK logs structured messages, which reach only the process's one log writer (a handler set for
-// a domain never sees them).
+// a domain never sees them). A process may set its writer once: nothing else here sets one (the
+// toolkit would only if asked to filter GTK's diagnostics, which this program never does).
 GLogWriterOutput WriteLog(GLogLevelFlags level, const GLogField* fields, gsize count,
                           gpointer data) {
     // The toolkit's own line still says why the program ends.
