@@ -1,5 +1,6 @@
 #include "tray/dbus_menu.h"
 
+#include <algorithm>
 #include <cstring>
 #include <wx/menu.h>
 
@@ -107,6 +108,11 @@ void AddRows(const wxMenu& menu, int parent, std::vector<DBusMenu::Row>& rows, i
     }
 }
 
+// `id` added to `ids` unless it is there already.
+void AddOnce(std::vector<int>& ids, int id) {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+}
+
 bool Wanted(const char* const* names, const char* name) {
     if (!names || !names[0]) return true;
     for (; *names; ++names)
@@ -125,7 +131,18 @@ std::vector<DBusMenu::Row> MenuRows(wxMenu& menu) {
 }
 
 DBusMenu::DBusMenu(std::function<wxMenu*()> build, std::function<void(int)> onClicked)
-    : m_build(std::move(build)), m_onClicked(std::move(onClicked)), m_cancel(g_cancellable_new()) {}
+    : DBusMenu(
+          [build = std::move(build)] {
+              wxMenu* menu = build();
+              if (!menu) return std::vector<Row>();
+              std::vector<Row> rows = MenuRows(*menu);
+              delete menu;
+              return rows;
+          },
+          std::move(onClicked)) {}
+
+DBusMenu::DBusMenu(std::function<std::vector<Row>()> rows, std::function<void(int)> onClicked)
+    : m_build(std::move(rows)), m_onClicked(std::move(onClicked)), m_cancel(g_cancellable_new()) {}
 
 DBusMenu::~DBusMenu() {
     g_cancellable_cancel(m_cancel);
@@ -149,10 +166,8 @@ bool DBusMenu::Export(GDBusConnection* bus, const char* path) {
 }
 
 bool DBusMenu::Refresh() {
-    wxMenu* menu = m_build();
-    if (!menu) return false;
-    std::vector<Row> rows = MenuRows(*menu);
-    delete menu;
+    std::vector<Row> rows = m_build();
+    if (rows.empty()) return false;
     if (!m_rows.empty()) {
         GVariant* before = g_variant_ref_sink(Layout(m_rows, m_rows[0], -1, nullptr));
         GVariant* after = g_variant_ref_sink(Layout(rows, rows[0], -1, nullptr));
@@ -220,7 +235,7 @@ bool DBusMenu::Event(int id, const char* eventId, std::vector<int>& commands) co
     if (!row) return false;
     if (std::strcmp(eventId, "clicked") == 0 && row->enabled && !row->submenu &&
         !row->separator && id < kFirstRowId)
-        commands.push_back(id);
+        AddOnce(commands, id);
     return true;
 }
 
@@ -255,98 +270,162 @@ void DBusMenu::OnMethodCall(GDBusConnection* /*bus*/, const gchar* /*sender*/,
     static_cast<DBusMenu*>(self)->HandleCall(method, params, invocation);
 }
 
+namespace {
+
+void NoItem(GError** error, int id) {
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "no menu item %d", id);
+}
+
+// Whether the array child `index` of `params` holds more than one call may ask (`error` set).
+bool TooMany(GVariant* params, gsize index, const char* what, GError** error) {
+    GVariant* array = g_variant_get_child_value(params, index);
+    const gsize count = g_variant_n_children(array);
+    g_variant_unref(array);
+    if (count <= DBusMenu::kMaxArrayEntries) return false;
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_LIMITS_EXCEEDED,
+                "%" G_GSIZE_FORMAT " %s in one call; at most %u", count, what,
+                DBusMenu::kMaxArrayEntries);
+    return true;
+}
+
+GVariant* IntArray(const std::vector<int>& ids) {
+    return g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, ids.data(), ids.size(), sizeof(gint32));
+}
+
+} // namespace
+
 void DBusMenu::HandleCall(const gchar* method, GVariant* params,
                           GDBusMethodInvocation* invocation) {
-    auto noItem = [&](int id) {
-        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR,
-                                              G_DBUS_ERROR_INVALID_ARGS, "no menu item %d", id);
-    };
+    std::vector<int> commands;
+    GError* error = nullptr;
+    if (GVariant* reply = Answer(method, params, commands, &error)) {
+        g_dbus_method_invocation_return_value(invocation, reply);
+    } else {
+        g_dbus_method_invocation_return_gerror(invocation, error);
+        g_error_free(error);
+    }
+    RunAfterReply(std::move(commands));
+}
+
+GVariant* DBusMenu::Answer(const char* method, GVariant* params, std::vector<int>& commands,
+                           GError** error) {
     if (std::strcmp(method, "GetLayout") == 0) {
+        if (TooMany(params, 2, "property names", error)) return nullptr;
         gint32 parent = 0, depth = -1;
         const gchar** names = nullptr;
         g_variant_get(params, "(ii^a&s)", &parent, &depth, &names);
         const Row* row = Find(m_rows, parent);
+        GVariant* reply = nullptr;
         if (row)
-            g_dbus_method_invocation_return_value(
-                invocation, g_variant_new("(u@(ia{sv}av))", m_revision, Layout(m_rows, *row, depth, names)));
+            reply = g_variant_new("(u@(ia{sv}av))", m_revision, Layout(m_rows, *row, depth, names));
         else
-            noItem(parent);
+            NoItem(error, parent);
         g_free(names);
-    } else if (std::strcmp(method, "GetGroupProperties") == 0) {
-        GVariantIter* ids = nullptr;
-        const gchar** names = nullptr;
-        g_variant_get(params, "(ai^a&s)", &ids, &names);
-        GVariantBuilder out;
-        g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
-        if (g_variant_iter_n_children(ids) == 0) {
-            for (const Row& row : m_rows)
-                g_variant_builder_add(&out, "(i@a{sv})", row.id, Properties(row, names));
-        } else {
-            gint32 id = 0;
-            while (g_variant_iter_next(ids, "i", &id))
-                if (const Row* row = Find(m_rows, id))
-                    g_variant_builder_add(&out, "(i@a{sv})", id, Properties(*row, names));
-        }
-        g_variant_iter_free(ids);
-        g_free(names);
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &out));
-    } else if (std::strcmp(method, "GetProperty") == 0) {
+        return reply;
+    }
+    if (std::strcmp(method, "GetGroupProperties") == 0) return GroupProperties(params, error);
+    if (std::strcmp(method, "GetProperty") == 0) {
         gint32 id = 0;
         const gchar* name = nullptr;
         g_variant_get(params, "(i&s)", &id, &name);
         const Row* row = Find(m_rows, id);
-        GVariant* value = nullptr;
-        if (row) {
-            const char* names[] = {name, nullptr};
-            GVariant* props = g_variant_ref_sink(Properties(*row, names));
-            value = g_variant_lookup_value(props, name, nullptr);
-            g_variant_unref(props);
+        if (!row) {
+            NoItem(error, id);
+            return nullptr;
         }
-        if (value)
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
-        else
-            noItem(id);
-        if (value) g_variant_unref(value);
-    } else if (std::strcmp(method, "Event") == 0) {
+        const char* names[] = {name, nullptr};
+        GVariant* props = g_variant_ref_sink(Properties(*row, names));
+        GVariant* value = g_variant_lookup_value(props, name, nullptr);
+        g_variant_unref(props);
+        if (!value) {
+            g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY,
+                        "menu item %d has no property \"%s\"", id, name);
+            return nullptr;
+        }
+        GVariant* reply = g_variant_new("(v)", value);
+        g_variant_unref(value);
+        return reply;
+    }
+    if (std::strcmp(method, "Event") == 0) {
         gint32 id = 0;
         const gchar* eventId = nullptr;
         g_variant_get(params, "(i&svu)", &id, &eventId, nullptr, nullptr);
-        std::vector<int> commands;
-        if (Event(id, eventId, commands))
-            g_dbus_method_invocation_return_value(invocation, nullptr);
-        else
-            noItem(id);
-        RunAfterReply(std::move(commands));
-    } else if (std::strcmp(method, "EventGroup") == 0) {
-        GVariantIter* events = nullptr;
-        g_variant_get(params, "(a(isvu))", &events);
-        GVariantBuilder errors;
-        g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+        if (Event(id, eventId, commands)) return g_variant_new("()");
+        NoItem(error, id);
+        return nullptr;
+    }
+    if (std::strcmp(method, "EventGroup") == 0) return EventGroup(params, commands, error);
+    if (std::strcmp(method, "AboutToShow") == 0) {
         gint32 id = 0;
-        const gchar* eventId = nullptr;
-        std::vector<int> commands;
-        while (g_variant_iter_next(events, "(i&svu)", &id, &eventId, nullptr, nullptr))
-            if (!Event(id, eventId, commands)) g_variant_builder_add(&errors, "i", id);
-        g_variant_iter_free(events);
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(ai)", &errors));
-        RunAfterReply(std::move(commands));
-    } else if (std::strcmp(method, "AboutToShow") == 0) {
+        g_variant_get(params, "(i)", &id);
+        // An id of the menu as the host has it, before it is built again.
+        if (!Find(m_rows, id)) {
+            NoItem(error, id);
+            return nullptr;
+        }
         // The moment a host opens the menu: its marks must show the state now (the start-up
         // entry may have been changed by another program).
-        const bool changed = Refresh();
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", changed));
-    } else if (std::strcmp(method, "AboutToShowGroup") == 0) {
-        const bool changed = Refresh();
-        GVariantBuilder updates, errors;
-        g_variant_builder_init(&updates, G_VARIANT_TYPE("ai"));
-        g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-        if (changed) g_variant_builder_add(&updates, "i", 0);
-        g_dbus_method_invocation_return_value(invocation,
-                                              g_variant_new("(aiai)", &updates, &errors));
-    } else {
-        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR,
-                                              G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s", method);
+        return g_variant_new("(b)", Refresh());
     }
+    if (std::strcmp(method, "AboutToShowGroup") == 0) return AboutToShowGroup(params, error);
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s", method);
+    return nullptr;
+}
+
+// Each row asked is answered once, in the order first asked; ids of no row are left out.
+GVariant* DBusMenu::GroupProperties(GVariant* params, GError** error) const {
+    if (TooMany(params, 0, "ids", error) || TooMany(params, 1, "property names", error))
+        return nullptr;
+    GVariant* ids = g_variant_get_child_value(params, 0);
+    const gchar** names = nullptr;
+    g_variant_get_child(params, 1, "^a&s", &names);
+    gsize count = 0;
+    const auto* asked =
+        static_cast<const gint32*>(g_variant_get_fixed_array(ids, &count, sizeof(gint32)));
+    GVariantBuilder out;
+    g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
+    std::vector<bool> answered(m_rows.size(), false);
+    auto answer = [&](const Row* row) {
+        if (!row || answered[row - m_rows.data()]) return;
+        answered[row - m_rows.data()] = true;
+        g_variant_builder_add(&out, "(i@a{sv})", row->id, Properties(*row, names));
+    };
+    // No ids at all asks for every row.
+    if (count == 0)
+        for (const Row& row : m_rows) answer(&row);
+    for (gsize i = 0; i < count; ++i) answer(Find(m_rows, asked[i]));
+    g_free(names);
+    g_variant_unref(ids);
+    return g_variant_new("(a(ia{sv}))", &out);
+}
+
+GVariant* DBusMenu::EventGroup(GVariant* params, std::vector<int>& commands,
+                               GError** error) const {
+    if (TooMany(params, 0, "events", error)) return nullptr;
+    GVariantIter* events = nullptr;
+    g_variant_get(params, "(a(isvu))", &events);
+    std::vector<int> unknown;
+    gint32 id = 0;
+    const gchar* eventId = nullptr;
+    while (g_variant_iter_next(events, "(i&svu)", &id, &eventId, nullptr, nullptr))
+        if (!Event(id, eventId, commands)) AddOnce(unknown, id);
+    g_variant_iter_free(events);
+    return g_variant_new("(@ai)", IntArray(unknown));
+}
+
+GVariant* DBusMenu::AboutToShowGroup(GVariant* params, GError** error) {
+    if (TooMany(params, 0, "ids", error)) return nullptr;
+    GVariant* ids = g_variant_get_child_value(params, 0);
+    gsize count = 0;
+    const auto* asked =
+        static_cast<const gint32*>(g_variant_get_fixed_array(ids, &count, sizeof(gint32)));
+    std::vector<int> unknown;
+    for (gsize i = 0; i < count; ++i)
+        if (!Find(m_rows, asked[i])) AddOnce(unknown, asked[i]);
+    g_variant_unref(ids);
+    std::vector<int> updates;
+    if (Refresh()) updates.push_back(0);
+    return g_variant_new("(@ai@ai)", IntArray(updates), IntArray(unknown));
 }
 
 GVariant* DBusMenu::OnGetProperty(GDBusConnection* /*bus*/, const gchar* /*sender*/,

@@ -29,6 +29,18 @@ public:
     // the hosts. True when it changed.
     bool Refresh();
 
+    // The most entries an array argument of one call may hold (ids, property names, events).
+    // The menu has a few dozen rows of a handful of properties each, so a host never asks more;
+    // anything on the session bus may call, and a larger call is refused rather than answered
+    // at a cost in memory and time that the caller chose.
+    static constexpr unsigned kMaxArrayEntries = 256;
+
+    // The answer to one call of the menu's interface, apart from the bus: a new floating reply,
+    // or null with `error` set. The commands of the rows clicked are added to `commands`, to run
+    // once the reply has left.
+    GVariant* Answer(const char* method, GVariant* params, std::vector<int>& commands,
+                     GError** error);
+
     struct Row {
         int id = 0;
         int parent = 0;
@@ -40,6 +52,9 @@ public:
         std::string label;  // with the dbusmenu mnemonic marker '_'
         std::vector<int> children;
     };
+
+    // The same menu made of rows directly (root first, as MenuRows gives them).
+    DBusMenu(std::function<std::vector<Row>()> rows, std::function<void(int)> onClicked);
 
 private:
     static void OnMethodCall(GDBusConnection* bus, const gchar* sender, const gchar* path,
@@ -53,14 +68,17 @@ private:
     static GVariant* Properties(const Row& row, const char* const* names);
     static GVariant* Layout(const std::vector<Row>& rows, const Row& row, int depth,
                             const char* const* names);
-    // Whether the item exists; a click on a command is remembered in `commands`.
+    // Whether the item exists; a click on a command is remembered in `commands`, once.
     bool Event(int id, const char* eventId, std::vector<int>& commands) const;
+    GVariant* GroupProperties(GVariant* params, GError** error) const;
+    GVariant* EventGroup(GVariant* params, std::vector<int>& commands, GError** error) const;
+    GVariant* AboutToShowGroup(GVariant* params, GError** error);
     // The commands run once the reply has left: a command may end the program or open a
     // modal prompt, and the host that sent the event gets its answer first.
     void RunAfterReply(std::vector<int> commands);
     static void OnFlushed(GObject* source, GAsyncResult* result, gpointer data);
 
-    std::function<wxMenu*()> m_build;
+    std::function<std::vector<Row>()> m_build;
     std::function<void(int)> m_onClicked;
     std::vector<Row> m_rows;  // m_rows[0] is the root, id 0
     guint m_revision = 1;

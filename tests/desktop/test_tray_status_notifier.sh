@@ -64,6 +64,21 @@ english_menu "[ ]" "[ ]"
 [[ $(sni id "$ITEM" "Dim Now") == 6149 && $(sni id "$ITEM" Quit) == 6225 ]] ||
     ql_fail "the exported ids are not the command ids"
 
+# ---- one call of 100,000 copies of an id, which any program on the bus may
+# send, is refused: the memory stays where it was and the menu answers a host
+# at once meanwhile (a bound with a margin for a loaded machine)
+flood=$(timeout 120 "$QL_PYTHON" "$TRAY_FIXTURES/tray_menu_flood.py" "$ITEM" /MenuBar "$QL_APP_PID" 6149) ||
+    ql_fail "the flood fixture failed: $flood"
+ql_log "100,000 ids: $(tr '\n' ' ' <<<"$flood")"
+flood_value() { awk -v key="$1" '$1 == key { print $2 }' <<<"$flood"; }
+[[ $(flood_value flood) == org.freedesktop.DBus.Error.LimitsExceeded ]] ||
+    ql_fail "the 100,000-id call was not refused: $flood"
+layout_ms=$(flood_value layout-ms)
+[[ $layout_ms =~ ^[0-9]+$ ]] && (( layout_ms < 300 )) ||
+    ql_fail "the menu took ${layout_ms} ms to answer behind the flood: $flood"
+(( $(flood_value rss-after) - $(flood_value rss-before) < 4096 )) ||
+    ql_fail "the resident memory grew by more than 4 MiB: $flood"
+
 # ---- Dim Now shows the overlay; a later input takes it away
 sni click "$ITEM" "Dim Now" || ql_fail "the menu refused the click on Dim Now"
 tray_expect_dim_kept 1

@@ -61,6 +61,18 @@ ql_sway_start() {
     _ql_need sway swaymsg swaybg grim
     ql_wayland_session_start
     _QL_GREYS_READER=_ql_sway_greys
+    _ql_sway_compositor_start
+}
+
+# ql_sway_start_again: once sway has ended (stopped or killed), a new one in
+# the same session; what a killed one left in the runtime folder goes first.
+ql_sway_start_again() {
+    ql_process_stop sway 5 || true
+    rm -f "$XDG_RUNTIME_DIR"/sway-ipc.*.sock "$XDG_RUNTIME_DIR"/wayland-[0-9]*
+    _ql_sway_compositor_start
+}
+
+_ql_sway_compositor_start() {
     local conf
     conf=$(_ql_sway_config)
     _ql_start sway env WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
