@@ -7,6 +7,7 @@
 #include "app/app_names.h"
 #include "app/prefs.h"
 #include "dimmer/tray_bitmap.h"
+#include "ui/dialog_shape.h"
 #include "ui/language.h"
 
 NAboutBox::NAboutBox(const wxAboutDialogInfo& info, wxWindow* parent)
@@ -43,5 +44,7 @@ void ShowAboutBox() {
     info.AddDeveloper(wxGetTranslation("\nBuilt with wxWidgets"));
 
     NAboutBox box(info, nullptr);
+    LabelStandardButtons(box);
+    FloatAtOwnSize(box);
     box.ShowModal();
 }
