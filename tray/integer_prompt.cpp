@@ -6,7 +6,6 @@
 #include <wx/valtext.h>
 
 #include "ui/dialog_shape.h"
-#include "ui/open_dialogs.h"
 
 bool GetIntegerFromUser(wxWindow* parent, int& value, int minimum, int maximum,
                         const wxString& caption, const wxString& message, unsigned maxLength) {
@@ -33,6 +32,5 @@ bool GetIntegerFromUser(wxWindow* parent, int& value, int minimum, int maximum,
         wxMessageDialog refusal(&dialog, error, wxGetTranslation("Error"), wxOK | wxICON_EXCLAMATION);
         refusal.SetOKLabel(wxGetTranslation("OK"));
         refusal.ShowModal();
-        if (QuitUnderway()) return false;
     }
 }

@@ -1,7 +1,5 @@
 #include "tray/tray_menu.h"
 
-#include <wx/weakref.h>
-
 #include "app/app_names.h"
 #include "app/config_paths.h"
 #include "app/config_store.h"
@@ -10,7 +8,6 @@
 #include "tray/autostart.h"
 #include "ui/help.h"
 #include "ui/language.h"
-#include "ui/open_dialogs.h"
 #include "update/update_check.h"
 #include "update/update_window.h"
 
@@ -114,10 +111,6 @@ void TrayMenu::OnAbout(wxCommandEvent&) {
 
 void TrayMenu::OnQuit(wxCommandEvent&) {
     if (!m_frame) return;
-    wxWeakRef<MyFrame> frame(m_frame);
+    m_frame->Close(false);
     m_frame = nullptr;
-    // A prompt or the about box may be open, its loop nested in the main one: it ends first.
-    QuitOnceDialogsEnd([frame] {
-        if (frame) frame->Close(false);
-    });
 }

@@ -91,10 +91,11 @@ index_rows_are() { [[ $(_ui_read rows "$QL_APP_PID" "$FR_TITLE" | LC_ALL=C sort)
 ql_wait_until 10 index_rows_are ||
     ql_fail "the French index shows:"$'\n'"$(_ui_read rows "$QL_APP_PID" "$FR_TITLE")"$'\n'"the book has:"$'\n'"$want"
 
-# A first opening has room for the three French tabs: GTK says nothing of tabs that do not fit.
+# A first opening has room for the three French tabs: GTK says nothing of a tab row that does
+# not fit. (Its scroll bars' complaints about the pages not shown are another matter.)
 read -r width height < <(xdotool getwindowgeometry --shell "$HELP" | awk -F= '/^WIDTH/ { w = $2 } /^HEIGHT/ { h = $2 } END { print w, h }')
 ql_log "the help frame opens at ${width}x${height}"
-if grep -a 'gtk_box_gadget_distribute' "$QL_APP_ERR"; then ql_fail "GTK found the help frame's tabs too wide for it"; fi
+if grep -a 'gtk_box_gadget_distribute.*GtkNotebook' "$QL_APP_ERR"; then ql_fail "GTK found the help frame's tabs too wide for it"; fi
 close_help
 
 # The viewer's settings went to the program's file, under the toolkit's group.
@@ -117,7 +118,7 @@ tray_write_ini '[NPrefs]' 'lang_affichage=57'
 QL_APP=$(ui_copy_program "$TMPDIR/nobook") ui_start
 tray_choose "$TRAY_HELP"
 HELP=$(ql_wait_window 15 '^Help' --visible) || ql_fail "Help opened no frame without a book"
-if ql_wait_until 2 ql_find_window '^Help: ' --visible >/dev/null; then
+if ql_wait_until 2 ql_find_window '^Quietlight Help$' --visible >/dev/null; then
     ql_fail "a page shows without a book: $(xdotool getwindowname "$HELP")"
 fi
 ui_expect_no_error_window

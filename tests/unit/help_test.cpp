@@ -80,7 +80,7 @@ std::string BookMember(const wxString& book, const wxString& member) {
 
 // The names a contents or index file gives its entries, in order, decoded as UTF-8.
 std::vector<wxString> NamesWritten(const std::string& text) {
-    static const std::regex name(R"(<param name="Name" value="([^"]*)">)", std::regex::icase);
+    static const std::regex name(R"re(<param name="Name" value="([^"]*)">)re", std::regex::icase);
     std::vector<wxString> names;
     for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it)
         names.push_back(wxString::FromUTF8((*it)[1].str()));
@@ -99,7 +99,7 @@ TEST(HelpBook, ContentsAndIndexNamesReadAsWritten) {
         ASSERT_TRUE(data.AddBook(book)) << lang;
 
         std::vector<wxString> contents;
-        const wxHtmlHelpDataItems& contentsRead = data.GetContents();
+        const wxHtmlHelpDataItems& contentsRead = data.GetContentsArray();
         for (std::size_t i = 0; i < contentsRead.size(); ++i)
             if (contentsRead[i].level > 0) contents.push_back(contentsRead[i].name);
         const std::vector<wxString> contentsWritten = NamesWritten(BookMember(book, "contents.hhc"));
