@@ -18,10 +18,11 @@ void LabelStandardButtons(wxDialog& dialog) {
 }
 
 void FloatAtOwnSize(wxDialog& dialog) {
-    // Not resizable, GTK gives the window the size its contents ask for and tells the compositor
-    // that this is both its least and its largest size.
-    if (GtkWidget* widget = static_cast<GtkWidget*>(dialog.GetHandle()); widget && GTK_IS_WINDOW(widget)) {
+    // The size the dialog laid itself out at is both its least and its largest. (GTK's own
+    // "not resizable" would size the window from its contents' request, which the toolkit's
+    // layout does not set: 400x490 for a prompt of two lines.)
+    const wxSize size = dialog.GetSize();
+    dialog.SetSizeHints(size, size);
+    if (GtkWidget* widget = static_cast<GtkWidget*>(dialog.GetHandle()); widget && GTK_IS_WINDOW(widget))
         gtk_window_set_type_hint(GTK_WINDOW(widget), GDK_WINDOW_TYPE_HINT_DIALOG);
-        gtk_window_set_resizable(GTK_WINDOW(widget), FALSE);
-    }
 }

@@ -9,8 +9,8 @@ class wxDialog;
 // (or in English) whatever the language chosen in the program.
 void LabelStandardButtons(wxDialog& dialog);
 
-// Marks the dialog as a dialog for the window manager and makes it not resizable, so that its
-// size is what its contents need (minimum equal to maximum): sway, which tiles every other window, floats such a window at
+// Marks the dialog as a dialog for the window manager and fixes its size at the one it laid
+// itself out at (minimum equal to maximum): sway, which tiles every other window, floats such a window at
 // that size, as X11 window managers and KWin place it. Call once the contents are laid out and
 // before the dialog is shown.
 void FloatAtOwnSize(wxDialog& dialog);
