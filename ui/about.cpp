@@ -17,6 +17,12 @@ NAboutBox::NAboutBox(const wxAboutDialogInfo& info, wxWindow* parent)
 
 NAboutBox::~NAboutBox() = default;
 
+void NAboutBox::DoSetSizeHints(int minW, int minH, int maxW, int maxH, int incW, int incH) {
+    if (minW != wxDefaultCoord) maxW = minW;
+    if (minH != wxDefaultCoord) maxH = minH;
+    wxGenericAboutDialog::DoSetSizeHints(minW, minH, maxW, maxH, incW, incH);
+}
+
 void NAboutBox::OnHyperlink(wxHyperlinkEvent& event) {
     // Skipped, the link control goes on to open the address in the browser.
     event.Skip();
