@@ -5,6 +5,8 @@
 #include <wx/translation.h>
 #include <wx/valtext.h>
 
+#include "ui/dialog_shape.h"
+
 bool GetIntegerFromUser(wxWindow* parent, int& value, int minimum, int maximum,
                         const wxString& caption, const wxString& message, unsigned maxLength) {
     wxTextEntryDialog dialog(parent, message, caption, wxEmptyString,
@@ -15,6 +17,8 @@ bool GetIntegerFromUser(wxWindow* parent, int& value, int minimum, int maximum,
     dialog.SetValue(wxString::Format("%d", value));
     dialog.SetTextValidator(wxFILTER_DIGITS);
     dialog.SetMaxLength(maxLength);
+    LabelStandardButtons(dialog);
+    FloatAtOwnSize(dialog);
     // The overlay may never have been shown at full size: centre on the screen, not on it.
     dialog.CentreOnScreen();
 
@@ -25,6 +29,8 @@ bool GetIntegerFromUser(wxWindow* parent, int& value, int minimum, int maximum,
             value = static_cast<int>(entered);
             return true;
         }
-        wxMessageBox(error, wxGetTranslation("Error"), wxOK | wxICON_EXCLAMATION);
+        wxMessageDialog refusal(&dialog, error, wxGetTranslation("Error"), wxOK | wxICON_EXCLAMATION);
+        refusal.SetOKLabel(wxGetTranslation("OK"));
+        refusal.ShowModal();
     }
 }

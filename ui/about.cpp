@@ -7,6 +7,7 @@
 #include "app/app_names.h"
 #include "app/prefs.h"
 #include "dimmer/tray_bitmap.h"
+#include "ui/dialog_shape.h"
 #include "ui/language.h"
 
 NAboutBox::NAboutBox(const wxAboutDialogInfo& info, wxWindow* parent)
@@ -15,6 +16,12 @@ NAboutBox::NAboutBox(const wxAboutDialogInfo& info, wxWindow* parent)
 }
 
 NAboutBox::~NAboutBox() = default;
+
+void NAboutBox::DoSetSizeHints(int minW, int minH, int maxW, int maxH, int incW, int incH) {
+    if (minW != wxDefaultCoord) maxW = minW;
+    if (minH != wxDefaultCoord) maxH = minH;
+    wxGenericAboutDialog::DoSetSizeHints(minW, minH, maxW, maxH, incW, incH);
+}
 
 void NAboutBox::OnHyperlink(wxHyperlinkEvent& event) {
     // Skipped, the link control goes on to open the address in the browser.
@@ -43,5 +50,7 @@ void ShowAboutBox() {
     info.AddDeveloper(wxGetTranslation("\nBuilt with wxWidgets"));
 
     NAboutBox box(info, nullptr);
+    LabelStandardButtons(box);
+    FloatAtOwnSize(box);
     box.ShowModal();
 }

@@ -11,6 +11,11 @@ public:
     NAboutBox(const wxAboutDialogInfo& info, wxWindow* parent);
     ~NAboutBox() override;
 
+protected:
+    // The box keeps a fixed size (least equal to largest), so that tiling compositors float it;
+    // when its contents ask for more room (the developers' pane opened), the fixed size follows.
+    void DoSetSizeHints(int minW, int minH, int maxW, int maxH, int incW, int incH) override;
+
 private:
     void OnHyperlink(wxHyperlinkEvent& event);
 };

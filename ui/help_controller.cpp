@@ -1,9 +1,50 @@
 #include "ui/help_controller.h"
 
+#include <algorithm>
 #include <wx/frame.h>
+#include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
+#include <wx/notebook.h>
+#include <wx/splitter.h>
 #include <wx/utils.h>
+
+namespace {
+
+// The width the navigation pane's tab row takes with every tab shown whole, or 0 when the pane
+// holds no notebook.
+int TabRowWidth(wxWindow* pane) {
+    wxNotebook* tabs = nullptr;
+    for (wxWindow* child : pane->GetChildren())
+        if ((tabs = wxDynamicCast(child, wxNotebook))) break;
+    if (!tabs) return 0;
+    // GTK's tab padding and border, measured with its default theme, plus a margin for others.
+    const int perTab = tabs->FromDIP(30);
+    int width = tabs->FromDIP(16);
+    for (std::size_t i = 0; i < tabs->GetPageCount(); ++i)
+        width += tabs->GetTextExtent(tabs->GetPageText(i)).x + perTab;
+    return width;
+}
+
+// Gives a new help window room for its navigation tabs and its pages. The toolkit's first size
+// (700x480, with a 240-pixel pane) hides the French "Rechercher" tab behind scroll arrows, and
+// GTK then complains at each opening that the tabs do not fit.
+void RoomForTabs(wxHtmlHelpWindow& window, wxFrame* frame) {
+    wxSplitterWindow* split = window.GetSplitterWindow();
+    if (!split || !split->IsSplit()) return;
+    const int tabs = TabRowWidth(split->GetWindow1());
+    if (tabs > split->GetSashPosition()) {
+        split->SetSashPosition(tabs);
+        window.GetCfgData().sashpos = tabs;
+    }
+    if (!frame) return;
+    const wxSize least(split->GetSashPosition() + frame->FromDIP(520), frame->FromDIP(560));
+    const wxSize now = frame->GetSize();
+    if (now.x < least.x || now.y < least.y)
+        frame->SetSize(std::max(now.x, least.x), std::max(now.y, least.y));
+}
+
+} // namespace
 
 bool HelpLinkOpensOutside(const wxString& href) {
     return href.StartsWith("http:") || href.StartsWith("mailto:");
@@ -25,7 +66,11 @@ void NHtmlEventHandler::OnLinkClicked(wxHtmlLinkEvent& event) {
     event.Skip();
 }
 
-NHelpController::NHelpController() : wxHtmlHelpController(wxHF_DEFAULT_STYLE, nullptr) {}
+NHelpController::NHelpController() : wxHtmlHelpController(wxHF_DEFAULT_STYLE, nullptr) {
+    // The window's title is the page's own: the toolkit's "Help: %s" would read "Help: Quietlight
+    // Help" on the first page.
+    SetTitleFormat("%s");
+}
 
 NHelpController::~NHelpController() {
     // An open frame is closed the way the user closes it: the viewer's settings are saved, the
@@ -42,6 +87,13 @@ wxWindow* NHelpController::CreateHelpWindow() {
     wxWindow* result = wxHtmlHelpController::CreateHelpWindow();
     if (!hadWindow && GetHelpWindow()) GetHelpWindow()->PushEventHandler(&m_linkHandler);
     return result;
+}
+
+wxHtmlHelpFrame* NHelpController::CreateHelpFrame(wxHtmlHelpData* data) {
+    wxHtmlHelpFrame* frame = wxHtmlHelpController::CreateHelpFrame(data);
+    // Before it is first shown.
+    if (frame && frame->GetHelpWindow()) RoomForTabs(*frame->GetHelpWindow(), frame);
+    return frame;
 }
 
 void NHelpController::OnQuit() {

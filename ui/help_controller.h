@@ -31,6 +31,7 @@ public:
 
 protected:
     wxWindow* CreateHelpWindow() override;
+    wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override;
 
 private:
     // Pushed on the help window while it exists, so that it sees the window's link events first.

@@ -42,7 +42,7 @@ tray_close_menus
 # test_update_check_now.sh drives it against a site of its own.
 tray_choose "$TRAY_TITLE"
 tray_choose "$TRAY_HELP"
-help=$(ql_wait_window 15 '^Help: Quietlight Help$' --visible) || ql_fail "Help opened no help frame"
+help=$(ql_wait_window 15 '^Quietlight Help$' --visible) || ql_fail "Help opened no help frame"
 timeout 10 xdotool windowactivate --sync "$help" key alt+F4
 ql_wait_until 10 tray_gone "$help" || ql_fail "the help frame did not close"
 tray_choose "$TRAY_ABOUT"

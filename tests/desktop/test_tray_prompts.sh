@@ -19,6 +19,11 @@ open_prompt() {
     tray_choose "$1"
     prompt=$(tray_dialog "$2") || ql_fail "no '$2' prompt"
     tray_entry_text_is "$3" || ql_fail "'$2' opened with another value than $3"
+    # At the size its contents need, as on a tiling compositor.
+    local w h
+    read -r w h < <(xdotool getwindowgeometry --shell "$prompt" |
+                    awk -F= '/^WIDTH/ { w = $2 } /^HEIGHT/ { h = $2 } END { print w, h }')
+    (( w < 600 && h < 250 )) || ql_fail "'$2' opened at ${w}x${h}, larger than its contents"
 }
 
 # enter TEXT: replace the prompt's text by typing TEXT, press OK (Return).
@@ -145,3 +150,4 @@ tray_expect_undim_by_input xdotool key shift
 tray_term
 tray_expect_ini NPrefs/app_ints 0 10
 tray_expect_ini NPrefs/app_ints 1 150
+

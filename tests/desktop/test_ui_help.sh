@@ -15,8 +15,8 @@ ql_desktop_start --tray --wm
 ui_a11y_start
 ui_browser_recorder
 
-EN_TITLE='Help: Quietlight Help'
-FR_TITLE="Aide${NB}: Aide de Quietlight"
+EN_TITLE='Quietlight Help'
+FR_TITLE='Aide de Quietlight'
 
 count_lines() { if [[ -z $1 ]]; then echo 0; else wc -l <<<"$1"; fi; }
 
@@ -76,6 +76,26 @@ ql_assert ql_app_running
 ui_expect_no_error_window
 open_help "$FR_TITLE"
 click_first_link 3
+
+# Every name of the French index shows, accented ones included, as the book writes them.
+index_names() {
+    "$QL_PYTHON" - "$QL_PREFIX/bin/quietlightHelp_fr.htb" <<'PY'
+import re, sys, zipfile
+text = zipfile.ZipFile(sys.argv[1]).read("index.hhk").decode("utf-8")
+print("\n".join(sorted(re.findall(r'<param name="Name" value="([^"]*)">', text))))
+PY
+}
+want=$(index_names)
+[[ $(wc -l <<<"$want") -ge 10 && $want == *"Opacité"* ]] || ql_fail "the French index reads oddly: $want"
+index_rows_are() { [[ $(_ui_read rows "$QL_APP_PID" "$FR_TITLE" | LC_ALL=C sort) == "$(LC_ALL=C sort <<<"$want")" ]]; }
+ql_wait_until 10 index_rows_are ||
+    ql_fail "the French index shows:"$'\n'"$(_ui_read rows "$QL_APP_PID" "$FR_TITLE")"$'\n'"the book has:"$'\n'"$want"
+
+# A first opening has room for the three French tabs: GTK says nothing of a tab row that does
+# not fit. (Its scroll bars' complaints about the pages not shown are another matter.)
+read -r width height < <(xdotool getwindowgeometry --shell "$HELP" | awk -F= '/^WIDTH/ { w = $2 } /^HEIGHT/ { h = $2 } END { print w, h }')
+ql_log "the help frame opens at ${width}x${height}"
+if grep -a 'gtk_box_gadget_distribute.*GtkNotebook' "$QL_APP_ERR"; then ql_fail "GTK found the help frame's tabs too wide for it"; fi
 close_help
 
 # The viewer's settings went to the program's file, under the toolkit's group.
@@ -98,7 +118,7 @@ tray_write_ini '[NPrefs]' 'lang_affichage=57'
 QL_APP=$(ui_copy_program "$TMPDIR/nobook") ui_start
 tray_choose "$TRAY_HELP"
 HELP=$(ql_wait_window 15 '^Help' --visible) || ql_fail "Help opened no frame without a book"
-if ql_wait_until 2 ql_find_window '^Help: ' --visible >/dev/null; then
+if ql_wait_until 2 ql_find_window '^Quietlight Help$' --visible >/dev/null; then
     ql_fail "a page shows without a book: $(xdotool getwindowname "$HELP")"
 fi
 ui_expect_no_error_window

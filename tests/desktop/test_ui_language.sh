@@ -1,6 +1,6 @@
 #!/bin/bash
 # The interface language. French chosen in the file gives French menus, prompts, error box and
-# about box whatever the system locale, and the file keeps it; a stored French variant is
+# about box, their buttons included, whatever the system locale, and the file keeps it; a stored French variant is
 # French and saved as French, any other stored code is English; with none chosen the system's
 # language decides. Switching from the menu shows at the next opening, without a restart, and
 # is kept. With the catalog files missing, French still checks "Français" and gives the French
@@ -26,6 +26,16 @@ quit_and_expect() {
     tray_expect_ini NPrefs lang_affichage "$1"
 }
 
+# expect_french_prompt_buttons: the delay prompt's buttons read Ok and Annuler (the toolkit catalog's words); Escape closes it.
+expect_french_prompt_buttons() {
+    local title="Quietlight - Régler le délai" win
+    tray_choose "$TRAY_SET_DELAY"
+    win=$(ui_dialog "$title") || ql_fail "no '$title' prompt"
+    ui_expect_dialog "$title" "button	Ok" "button	Annuler"
+    xdotool key Escape
+    ql_wait_until 10 tray_gone "$win" || ql_fail "the prompt did not close"
+}
+
 # ---- French in the file, the system in English (LANG=C)
 tray_write_ini '[NPrefs]' 'lang_affichage=79'
 ui_start
@@ -35,10 +45,10 @@ ui_expect_menu fr francais
 prompt_title="Quietlight - Régler le délai"
 tray_choose "$TRAY_SET_DELAY"
 prompt=$(ui_dialog "$prompt_title") || ql_fail "no '$prompt_title' prompt"
-ui_expect_dialog "$prompt_title" "label	Délai en secondes (10-3600)${NB}:"
+ui_expect_dialog "$prompt_title" "label	Délai en secondes (10-3600)${NB}:" "button	Ok" "button	Annuler"
 xdotool key --delay 40 ctrl+a BackSpace 9 Return
 box=$(ui_dialog Erreur) || ql_fail "no 'Erreur' box after a refused delay"
-ui_expect_dialog @alert "label	Vous devez indiquer un nombre entier compris entre 10 et 3600"
+ui_expect_dialog @alert "label	Vous devez indiquer un nombre entier compris entre 10 et 3600" "button	Ok"
 xdotool key Return
 ql_wait_until 10 tray_gone "$box" || ql_fail "the error box did not close"
 ql_wait_until 10 _tray_mapped_focused "$prompt" || ql_fail "the prompt did not come back"
@@ -47,7 +57,7 @@ ql_wait_until 10 tray_gone "$prompt" || ql_fail "the prompt did not close"
 
 tray_choose "$TRAY_SET_OPACITY"
 prompt=$(ui_dialog "Quietlight - Régler l’opacité") || ql_fail "no French opacity prompt"
-ui_expect_dialog "Quietlight - Régler l’opacité" "label	Opacité (100-255)${NB}:"
+ui_expect_dialog "Quietlight - Régler l’opacité" "label	Opacité (100-255)${NB}:" "button	Ok" "button	Annuler"
 xdotool key Escape
 ql_wait_until 10 tray_gone "$prompt" || ql_fail "the opacity prompt did not close"
 
@@ -56,7 +66,7 @@ ql_wait_until 10 tray_gone "$prompt" || ql_fail "the opacity prompt did not clos
 tray_choose "$TRAY_ABOUT"
 about=$(ui_dialog "À propos de Quietlight") || ql_fail "no French about box"
 ui_expect_dialog "À propos de Quietlight" "label	$UI_FR_DESCRIPTION" "toggle	Développeurs" \
-    "label	Le projet Quietlight, \\nRéalisé avec wxWidgets\\n"
+    "label	Le projet Quietlight, \\nRéalisé avec wxWidgets\\n" "button	Ok"
 xdotool key Escape
 ql_wait_until 10 tray_gone "$about" || ql_fail "the about box did not close"
 quit_and_expect 79
@@ -77,6 +87,7 @@ quit_and_expect 57
 tray_write_ini '[NPrefs]' 'lang_affichage=0'
 LANG=fr_FR.UTF-8 ui_start
 ui_expect_menu fr francais
+expect_french_prompt_buttons
 quit_and_expect 79
 
 tray_write_ini '[NPrefs]' 'lang_affichage=0'
@@ -93,6 +104,7 @@ switch_to() {
 }
 switch_to francais 79
 ui_expect_menu fr francais
+expect_french_prompt_buttons
 switch_to english 57
 ui_expect_menu en english
 switch_to francais 79
@@ -112,7 +124,7 @@ ui_expect_dialog "About Quietlight" "label	$UI_FR_DESCRIPTION" "toggle	Developer
 xdotool key Escape
 ql_wait_until 10 tray_gone "$about" || ql_fail "the about box did not close"
 tray_choose "$TRAY_HELP"
-help=$(ql_wait_window 15 '^Help: Aide de Quietlight$' --visible) ||
+help=$(ql_wait_window 15 '^Aide de Quietlight$' --visible) ||
     ql_fail "the French help book is not the one shown (windows: $(ql_window_stack | tr '\n' '|'))"
 quit_and_expect 79
 

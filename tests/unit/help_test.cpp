@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
+#include <wx/html/helpdata.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
@@ -52,10 +56,69 @@ TEST(HelpLinkOpensOutside, WebAndMailLinksOnlyByExactPrefix) {
 }
 
 // The books as built load into the controller; a missing one leaves it without a book, quietly.
-TEST(CreateHelpController, LoadsTheBuiltBooksAndSurvivesAMissingOne) {
+namespace {
+
+void AddArchiveHandlerOnce() {
     static bool handlerAdded = false;
     if (!handlerAdded) wxFileSystem::AddHandler(new wxArchiveFSHandler);
     handlerAdded = true;
+}
+
+// The text of one file of a help book, as its bytes.
+std::string BookMember(const wxString& book, const wxString& member) {
+    wxFFileInputStream file(book);
+    wxZipInputStream zip(file);
+    for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry())) {
+        if (entry->GetName() != member) continue;
+        std::string text;
+        char block[4096];
+        while (zip.Read(block, sizeof block).LastRead() > 0) text.append(block, zip.LastRead());
+        return text;
+    }
+    return {};
+}
+
+// The names a contents or index file gives its entries, in order, decoded as UTF-8.
+std::vector<wxString> NamesWritten(const std::string& text) {
+    static const std::regex name(R"re(<param name="Name" value="([^"]*)">)re", std::regex::icase);
+    std::vector<wxString> names;
+    for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it)
+        names.push_back(wxString::FromUTF8((*it)[1].str()));
+    return names;
+}
+
+} // namespace
+
+// The viewer reads every name of the contents and of the index as written, accented letters and
+// typographic apostrophes included (a name it cannot decode comes out blank).
+TEST(HelpBook, ContentsAndIndexNamesReadAsWritten) {
+    AddArchiveHandlerOnce();
+    for (const char* lang : {"en", "fr"}) {
+        const wxString book = wxFileName(QUIETLIGHT_BUILT_BOOKS, wxString::Format("quietlightHelp_%s.htb", lang)).GetFullPath();
+        wxHtmlHelpData data;
+        ASSERT_TRUE(data.AddBook(book)) << lang;
+
+        std::vector<wxString> contents;
+        const wxHtmlHelpDataItems& contentsRead = data.GetContentsArray();
+        for (std::size_t i = 0; i < contentsRead.size(); ++i)
+            if (contentsRead[i].level > 0) contents.push_back(contentsRead[i].name);
+        const std::vector<wxString> contentsWritten = NamesWritten(BookMember(book, "contents.hhc"));
+        EXPECT_FALSE(contentsWritten.empty()) << lang;
+        EXPECT_EQ(contents, contentsWritten) << lang;
+
+        std::vector<wxString> index;
+        const wxHtmlHelpDataItems& indexRead = data.GetIndexArray();
+        for (std::size_t i = 0; i < indexRead.size(); ++i) index.push_back(indexRead[i].name);
+        std::vector<wxString> indexWritten = NamesWritten(BookMember(book, "index.hhk"));
+        std::sort(index.begin(), index.end());
+        std::sort(indexWritten.begin(), indexWritten.end());
+        EXPECT_FALSE(indexWritten.empty()) << lang;
+        EXPECT_EQ(index, indexWritten) << lang;
+    }
+}
+
+TEST(CreateHelpController, LoadsTheBuiltBooksAndSurvivesAMissingOne) {
+    AddArchiveHandlerOnce();
     const wxString dir = QUIETLIGHT_BUILT_BOOKS;
     EXPECT_TRUE(CreateHelpController(wxFileName(dir, "quietlightHelp_en.htb")));
     EXPECT_TRUE(CreateHelpController(wxFileName(dir, "quietlightHelp_fr.htb")));
@@ -139,9 +202,7 @@ TEST(HelpBookProblem, BooksWithinTheBoundsPassOthersAreRefused) {
 
 // A book past the bounds is not given to the toolkit, and says why in one line.
 TEST(CreateHelpController, RefusesABookPastTheBoundsWithOneLine) {
-    static bool handlerAdded = false;
-    if (!handlerAdded) wxFileSystem::AddHandler(new wxArchiveFSHandler);
-    handlerAdded = true;
+    AddArchiveHandlerOnce();
     TempDir dir;
     WriteBook(dir / "bigHelp_en.htb", {kProject, {"index.html", std::string(5u << 20, ' ')}});
     testing::internal::CaptureStderr();
