@@ -6,6 +6,7 @@
 #include <wx/valtext.h>
 
 #include "ui/dialog_shape.h"
+#include "ui/open_dialogs.h"
 
 bool GetIntegerFromUser(wxWindow* parent, int& value, int minimum, int maximum,
                         const wxString& caption, const wxString& message, unsigned maxLength) {
@@ -32,5 +33,7 @@ bool GetIntegerFromUser(wxWindow* parent, int& value, int minimum, int maximum,
         wxMessageDialog refusal(&dialog, error, wxGetTranslation("Error"), wxOK | wxICON_EXCLAMATION);
         refusal.SetOKLabel(wxGetTranslation("OK"));
         refusal.ShowModal();
+        // Quit ended the error box; the prompt does not come back.
+        if (QuitUnderway()) return false;
     }
 }

@@ -7,6 +7,7 @@
 #include "tray/tray_backend.h"
 
 class TrayMenu;
+class wxDialog;
 class wxMenu;
 
 class MyTaskBarIcon : public wxTaskBarIcon, public TrayBackend {
@@ -19,6 +20,11 @@ public:
     void MenuChanged() override {}
     bool IsHosted() const override;
 
+    // Pops the menu up on a hidden dialog of its own rather than on the toolkit's hidden frame:
+    // while a modal dialog is open (a prompt, its error box, the about box) the toolkit drops
+    // the commands of every menu whose window is not a dialog, and Quit must still work then.
+    bool PopupMenu(wxMenu* menu) override;
+
 protected:
     // Built anew at every opening, so labels follow the current language and check marks the
     // current state.
@@ -28,4 +34,5 @@ private:
     void OnMenu(wxCommandEvent& event);
 
     TrayMenu& m_menu;
+    wxDialog* m_menuOwner = nullptr;   // made at the first opening, never shown
 };

@@ -8,6 +8,7 @@
 #include "tray/autostart.h"
 #include "ui/help.h"
 #include "ui/language.h"
+#include "ui/open_dialogs.h"
 #include "update/update_check.h"
 #include "update/update_window.h"
 
@@ -113,6 +114,10 @@ void TrayMenu::OnAbout(wxCommandEvent&) {
 
 void TrayMenu::OnQuit(wxCommandEvent&) {
     if (!m_frame) return;
-    m_frame->Close(false);
+    wxWeakRef<MyFrame> frame(m_frame);
     m_frame = nullptr;
+    // A prompt or the about box may be open, its loop nested in the main one: it ends first.
+    QuitOnceDialogsEnd([frame] {
+        if (frame) frame->Close(false);
+    });
 }

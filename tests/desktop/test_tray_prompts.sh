@@ -4,7 +4,8 @@
 # the field takes only as many digits as the range needs, typed or pasted;
 # cancelling keeps everything as it was; accepted values (leading zeros
 # allowed) are stored and take effect: the overlay's next showing has the new
-# opacity, and the new delay counts from the last input.
+# opacity, and the new delay counts from the last input. Quit with a prompt, its error box or
+# the about box open ends the program as at any other time.
 
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/fixtures/tray_lib.sh"
@@ -151,3 +152,34 @@ tray_term
 tray_expect_ini NPrefs/app_ints 0 10
 tray_expect_ini NPrefs/app_ints 1 150
 
+
+# ---- Quit while a dialog is open (a prompt, its error box, the about box): the dialog goes as if
+# cancelled, and the program ends with status 0, its file written afresh.
+# quit_now: Quit from the menu; the program ends at once with status 0 and rewrites its file.
+quit_now() {
+    local rc=0
+    touch -d '2001-01-01' "$(tray_ini)"
+    tray_choose "$TRAY_QUIT"
+    ql_app_wait_exit 10 || rc=$?
+    (( rc == 0 )) || ql_fail "Quit with a dialog open: status $rc (124: still running)"
+    [[ $(stat -c %Y "$(tray_ini)") -gt $(date -d '2001-01-02' +%s) ]] ||
+        ql_fail "Quit with a dialog open did not write the settings file"
+}
+tray_start
+open_prompt "$TRAY_SET_DELAY" "$DELAY" 10
+xdotool key --delay 40 ctrl+a BackSpace
+tray_type 20
+quit_now
+tray_expect_ini NPrefs/app_ints 0 10
+
+tray_start
+open_prompt "$TRAY_SET_OPACITY" "$OPACITY" 150
+enter 99
+tray_dialog Error >/dev/null || ql_fail "no error box for an opacity of 99"
+quit_now
+tray_expect_ini NPrefs/app_ints 1 150
+
+tray_start
+tray_choose "$TRAY_ABOUT"
+tray_dialog "About Quietlight" >/dev/null || ql_fail "no about box"
+quit_now

@@ -6,8 +6,8 @@
 # (Dim Now: it stays until a key undims; a screenshot of the first is kept as
 # first-dim-now.png among the artifacts); the delay and opacity prompts,
 # answered from the keyboard, take effect (both outputs dim the new delay after
-# the last input, and the next dimming has the new opacity); Quit ends the
-# program with the settings written.
+# the last input, and the next dimming has the new opacity); Quit, chosen with
+# the delay prompt open, ends the program with the settings written.
 
 source "$(dirname "$0")/lib/sway_harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
@@ -101,10 +101,15 @@ ql_wait_until 1.5 both_at 255 || ql_fail "a key did not undim: $(greys)"
 answer "Set Opacity" "Quietlight - Set Opacity" 150
 dim_now 105
 
-# ---- Quit
+# ---- Quit, chosen while the delay prompt is open with a value typed but not accepted: the
+# prompt goes as if cancelled and the program ends as always.
+sni click "$ITEM" "Set Delay" || ql_fail "the click on Set Delay was refused"
+ql_wait_until 10 ql_sway_focused_is "Quietlight - Set Delay" ||
+    ql_fail "no delay prompt with the keyboard focus: $(ql_sway_windows)"
+ql_sway_type -M ctrl a -m ctrl 20
 sni click "$ITEM" "Quit" || ql_fail "the click on Quit was refused"
 rc=0; ql_app_wait_exit 5 || rc=$?
-(( rc == 0 )) || ql_fail "Quit ended the program with status $rc"
+(( rc == 0 )) || ql_fail "Quit with the delay prompt open: status $rc (124: still running)"
 core_ini_sound "$(core_user_ini)"
 core_ini_expect NPrefs/app_ints/0 10 NPrefs/app_ints/1 150
 ql_wait_until 3 both_at 255 || ql_fail "the overlay outlived the program: $(greys)"
