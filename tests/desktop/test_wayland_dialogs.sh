@@ -13,11 +13,7 @@ SNI_MENU=$(dirname "$0")/fixtures/tray_sni_menu.py
 
 ql_sway_start
 _ql_need wtype
-mkdir -p "$QL_SANDBOX/desktop/waybar"
-printf '%s\n' '{"layer": "top", "position": "top", "height": 28, "modules-right": ["tray"]}' \
-    >"$QL_SANDBOX/desktop/waybar/config"
-printf '%s\n' '* { font-size: 12px; }' >"$QL_SANDBOX/desktop/waybar/style.css"
-ql_spawn waybar waybar -c "$QL_SANDBOX/desktop/waybar/config" -s "$QL_SANDBOX/desktop/waybar/style.css"
+ql_sway_waybar
 ql_sway_keyboard
 
 [[ ! -e $(core_user_ini) ]] || ql_fail "a settings file exists before the first start"

@@ -19,11 +19,7 @@ SNI_MENU=$(dirname "$0")/fixtures/tray_sni_menu.py
 
 ql_sway_start
 _ql_need wtype
-mkdir -p "$QL_SANDBOX/desktop/waybar"
-printf '%s\n' '{"layer": "top", "position": "top", "height": 28, "modules-right": ["tray"]}' \
-    >"$QL_SANDBOX/desktop/waybar/config"
-printf '%s\n' '* { font-size: 12px; }' >"$QL_SANDBOX/desktop/waybar/style.css"
-ql_spawn waybar waybar -c "$QL_SANDBOX/desktop/waybar/config" -s "$QL_SANDBOX/desktop/waybar/style.css"
+ql_sway_waybar
 
 watcher_items() {
     _ql_as timeout 10 gdbus call --session --dest org.kde.StatusNotifierWatcher \

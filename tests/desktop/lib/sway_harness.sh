@@ -199,3 +199,12 @@ _ql_sway_evidence() {
     ql_sway_screenshot "$QL_SANDBOX/logs/outputs.png" 2>/dev/null || true
 }
 ql_at_exit _ql_sway_evidence
+
+# ql_sway_waybar: waybar on top of the first output, its tray the StatusNotifierItem host.
+ql_sway_waybar() {
+    mkdir -p "$QL_SANDBOX/desktop/waybar"
+    printf '%s\n' '{"layer": "top", "position": "top", "height": 28, "modules-right": ["tray"]}' \
+        >"$QL_SANDBOX/desktop/waybar/config"
+    printf '%s\n' '* { font-size: 12px; }' >"$QL_SANDBOX/desktop/waybar/style.css"
+    ql_spawn waybar waybar -c "$QL_SANDBOX/desktop/waybar/config" -s "$QL_SANDBOX/desktop/waybar/style.css"
+}
