@@ -37,9 +37,10 @@ info_boxes() { ql_find_window '^Information$' --visible; }
 count_lines() { if [[ -z $1 ]]; then echo 0; else wc -l <<<"$1"; fi; }
 pid_of() { xprop -id "$1" _NET_WM_PID | awk '{ print $NF }'; }
 
-# answer_box PID: PID shows the message box, with its text; OK ends it.
+# answer_box PID [STDERR]: PID shows the message box, with its text; OK ends
+# it. STDERR is PID's stderr file (by default that of the last start).
 answer_box() {
-    local pid=$1 box rc=0
+    local pid=$1 err=${2:-$QL_APP_ERR} box rc=0
     box=$(ql_wait_output 20 info_boxes) || ql_fail "no message box from the start (pid $pid)"
     [[ $(count_lines "$box") == 1 ]] || ql_fail "more than one message box: $box"
     [[ $(pid_of "$box") == "$pid" ]] || ql_fail "the message box belongs to pid $(pid_of "$box"), not $pid"
@@ -51,8 +52,8 @@ answer_box() {
     (( rc < 129 || rc > 192 )) || ql_fail "pid $pid died of a signal (status $rc)"
     ql_log "second start (pid $pid) ended with status $rc"
     # It dims nothing, so it names no backend to dim with.
-    ! grep -q '^quietlight desktop:' "$QL_APP_ERR" ||
-        ql_fail "the second start named the backends of the first: $(cat "$QL_APP_ERR")"
+    ! grep -q '^quietlight desktop:' "$err" ||
+        ql_fail "the second start named the backends of the first: $(cat "$err")"
 }
 
 # start_second: a start by the same user, with the accessibility bridge on.
@@ -134,8 +135,8 @@ exec "$QL_APP" "\$@"
 GATE
 chmod +x "$TMPDIR/bin/gated"
 unset NO_AT_BRIDGE
-QL_APP=$TMPDIR/bin/gated ql_app_start; a=$QL_APP_PID
-QL_APP=$TMPDIR/bin/gated ql_app_start; b=$QL_APP_PID
+QL_APP=$TMPDIR/bin/gated ql_app_start; a=$QL_APP_PID a_err=$QL_APP_ERR
+QL_APP=$TMPDIR/bin/gated ql_app_start; b=$QL_APP_PID b_err=$QL_APP_ERR
 export NO_AT_BRIDGE=1
 touch "$gate"
 box=$(ql_wait_output 20 info_boxes) || ql_fail "no message box from either of two starts"
@@ -146,7 +147,7 @@ not_one_box() { [[ $(count_lines "$(info_boxes || true)") != 1 ]]; }
 if ql_wait_until 2 not_one_box; then
     ql_fail "message boxes: $(info_boxes || true)"
 fi
-answer_box "$loser"
+answer_box "$loser" "$( (( loser == a )) && echo "$a_err" || echo "$b_err")"
 ql_assert _ql_alive "$winner"
 icons=$(ql_wait_tray_icon 20 quietlight) || ql_fail "the remaining instance shows no tray icon"
 [[ $(count_lines "$icons") == 1 ]] || ql_fail "tray icons: $icons"
