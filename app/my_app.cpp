@@ -14,14 +14,14 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include "app/app_bitmap.h"
-#include "app/app_names.h"
-#include "app/config_paths.h"
-#include "app/config_store.h"
-#include "app/display_loss.h"
-#include "app/early_signals.h"
-#include "app/prefs.h"
-#include "app/session_setup.h"
+#include "base/app_bitmap.h"
+#include "base/app_names.h"
+#include "base/config_paths.h"
+#include "base/config_store.h"
+#include "base/display_loss.h"
+#include "base/early_signals.h"
+#include "base/prefs.h"
+#include "dimmer/session_setup.h"
 #include "dimmer/desktop_backends.h"
 #include "dimmer/my_frame.h"
 #include "ui/help.h"

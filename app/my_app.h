@@ -4,8 +4,8 @@
 #include <memory>
 #include <wx/app.h>
 
-#include "app/instance_lock.h"
-#include "app/ipc_channel.h"
+#include "base/instance_lock.h"
+#include "base/ipc_channel.h"
 #include "dimmer/session_backend.h"
 #include "tray/desktop_notification.h"
 

@@ -35,12 +35,12 @@ function(quietlight_update_definitions target url ca key)
     QUIETLIGHT_UPDATE_URL="${url}" QUIETLIGHT_CA_BUNDLE="${ca}" QUIETLIGHT_UPDATE_PUBKEY="${key}")
 endfunction()
 
-# quietlight_version_definition(TARGET VERSION): links into TARGET app/app_version.cpp compiled
+# quietlight_version_definition(TARGET VERSION): links into TARGET base/app_version.cpp compiled
 # with VERSION, as an object library of its own, so that a new version recompiles that one file
 # (a definition on a file of TARGET itself would change the flags of all of TARGET's files).
 function(quietlight_version_definition target version)
   get_filename_component(root "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/.." ABSOLUTE)
-  add_library(${target}_version OBJECT ${root}/app/app_version.cpp)
+  add_library(${target}_version OBJECT ${root}/base/app_version.cpp)
   target_include_directories(${target}_version PRIVATE ${root})
   target_compile_definitions(${target}_version PRIVATE QUIETLIGHT_VERSION="${version}")
   target_link_libraries(${target}_version PRIVATE quietlight_deps)

@@ -3,10 +3,10 @@
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
 
-#include "dimmer/dbus_call.h"
+#include "base/dbus_call.h"
 #include "dimmer/dim_platform.h"
 #include "dimmer/display_inhibitors.h"
-#include "dimmer/monotonic_clock.h"
+#include "base/monotonic_clock.h"
 #include "dimmer/mutter_idle_time.h"
 #include "dimmer/screensaver_service.h"
 #include "dimmer/session_backend.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dimmer/dbus_call.h"
+#include "base/dbus_call.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "dimmer/mutter_idle_time.h"
 
-#include "dimmer/dbus_call.h"
+#include "base/dbus_call.h"
 
 bool QueryMutterIdleTime(GDBusConnection* sessionBus, std::uint32_t& idleMs) {
     GVariant* reply = CallDBus(sessionBus, "org.gnome.Mutter.IdleMonitor",

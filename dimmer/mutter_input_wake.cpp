@@ -3,7 +3,7 @@
 // only X programs' input, so a key typed into a Wayland window would otherwise be noticed only
 // at the next once-a-second check. Everything is asynchronous: arming never waits on the bus.
 
-#include "dimmer/dbus_call.h"
+#include "base/dbus_call.h"
 #include "dimmer/input_wake.h"
 
 namespace {

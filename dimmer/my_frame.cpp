@@ -3,10 +3,10 @@
 #include <gdk/gdk.h>
 #include <wx/cursor.h>
 
-#include "app/app_names.h"
-#include "app/prefs.h"
+#include "base/app_names.h"
+#include "base/prefs.h"
 #include "dimmer/dim_decision.h"
-#include "dimmer/tray_bitmap.h"
+#include "base/tray_bitmap.h"
 #include "ui/about.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <gio/gio.h>
 
-#include "dimmer/dbus_call.h"
+#include "base/dbus_call.h"
 #include "dimmer/inhibition_table.h"
 
 class ScreenSaverService {

@@ -5,7 +5,7 @@
 #include <gdk/gdkwayland.h>
 #include <wayland-client.h>
 
-#include "dimmer/monotonic_clock.h"
+#include "base/monotonic_clock.h"
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "kde-idle-client-protocol.h"
 

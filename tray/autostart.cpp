@@ -7,8 +7,8 @@
 #include <wx/log.h>
 #include <wx/translation.h>
 
-#include "app/atomic_file.h"
-#include "app/xdg_dirs.h"
+#include "base/atomic_file.h"
+#include "base/xdg_dirs.h"
 #include "tray/desktop_entry.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/app_names.h"
+#include "base/app_names.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <wx/string.h>
 #include <wx/timer.h>
 
-#include "dimmer/dbus_call.h"
+#include "base/dbus_call.h"
 
 // Nothing without a bus.
 void SendDesktopNotification(GDBusConnection* sessionBus, const std::string& text);

@@ -8,7 +8,7 @@
 #include <wx/string.h>
 #include <wx/timer.h>
 
-#include "dimmer/dbus_call.h"
+#include "base/dbus_call.h"
 
 class MissingTrayNotice {
 public:

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <wx/image.h>
 
-#include "app/app_names.h"
+#include "base/app_names.h"
 #include "tray/tray_menu.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <wx/string.h>
 #include <wx/timer.h>
 
-#include "dimmer/dbus_call.h"
+#include "base/dbus_call.h"
 #include "tray/missing_tray_notice.h"
 #include "tray/my_taskbar_icon.h"
 #include "tray/sni_tray.h"

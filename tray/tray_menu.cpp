@@ -1,9 +1,9 @@
 #include "tray/tray_menu.h"
 
-#include "app/app_names.h"
-#include "app/config_paths.h"
-#include "app/config_store.h"
-#include "app/prefs.h"
+#include "base/app_names.h"
+#include "base/config_paths.h"
+#include "base/config_store.h"
+#include "base/prefs.h"
 #include "dimmer/my_frame.h"
 #include "tray/autostart.h"
 #include "ui/help.h"

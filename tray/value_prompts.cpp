@@ -1,8 +1,8 @@
 // The overlay's delay and opacity prompts.
 
-#include "app/app_names.h"
-#include "app/config_store.h"
-#include "app/prefs.h"
+#include "base/app_names.h"
+#include "base/config_store.h"
+#include "base/prefs.h"
 #include "dimmer/my_frame.h"
 #include "tray/integer_prompt.h"
 

@@ -4,9 +4,9 @@
 #include <wx/hyperlink.h>
 #include <wx/icon.h>
 
-#include "app/app_names.h"
-#include "app/prefs.h"
-#include "dimmer/tray_bitmap.h"
+#include "base/app_names.h"
+#include "base/prefs.h"
+#include "base/tray_bitmap.h"
 #include "ui/dialog_shape.h"
 #include "ui/language.h"
 

@@ -3,11 +3,15 @@
 #include <wx/intl.h>
 #include <wx/translation.h>
 
-#include "app/prefs.h"
+#include "base/app_names.h"
+#include "base/prefs.h"
 #include "ui/checked_catalog_loader.h"
 #include "ui/help.h"
 
-wxString frenchCatalogs[4] = {"wx_fr", "_fr", "nwx_fr", "nlibwx_fr"};
+const std::array<wxString, 4>& FrenchCatalogDomains() {
+    static const std::array<wxString, 4> domains = {"wx_fr", kAppName + "_fr", "nwx_fr", "nlibwx_fr"};
+    return domains;
+}
 
 namespace {
 
@@ -39,7 +43,7 @@ void SetupLanguage(int code) {
         // Told its language, the loader finds the French catalogs under any locale. A catalog
         // that is missing or damaged is left out; the others still load.
         translations->SetLanguage(wxLANGUAGE_FRENCH);
-        for (const wxString& domain : frenchCatalogs)
+        for (const wxString& domain : FrenchCatalogDomains())
             translations->AddCatalog(domain, wxLANGUAGE_ENGLISH_US);
     }
     wxTranslations::Set(translations);

@@ -1,6 +1,7 @@
 #pragma once
 // The user-interface language: English (the texts as written) or French (four catalogs).
 
+#include <array>
 #include <wx/string.h>
 
 // Language codes as stored in the configuration file. They keep the numbers of the toolkit's
@@ -9,9 +10,9 @@ constexpr int kLangSystem = 0;
 constexpr int kLangEnglish = 57;
 constexpr int kLangFrench = 79;
 
-// The French catalog domains in the order they are added; [1] is completed with the
-// application name at start-up.
-extern wxString frenchCatalogs[4];
+// The French catalog domains in the order they are added: the toolkit's, the program's own,
+// and the two of its reusable classes.
+const std::array<wxString, 4>& FrenchCatalogDomains();
 
 // The stored code (57 or 79) of a language as this toolkit numbers it (wxLanguage): 79 for
 // French and every regional French, 57 for anything else, unknown included.

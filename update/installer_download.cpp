@@ -3,9 +3,9 @@
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
 
-#include "app/early_signals.h"
-#include "app/button_label.h"
-#include "dimmer/monotonic_clock.h"
+#include "base/early_signals.h"
+#include "base/button_label.h"
+#include "base/monotonic_clock.h"
 #include "net/ncurl.h"
 #include "net/ncurl_progress_graph.h"
 #include "net/nstream.h"

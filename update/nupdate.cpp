@@ -6,9 +6,9 @@
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
 
-#include "app/early_signals.h"
-#include "app/prefs.h"
-#include "app/runtime_dir.h"
+#include "base/early_signals.h"
+#include "base/prefs.h"
+#include "base/runtime_dir.h"
 #include "net/ncurl.h"
 #include "net/nstream.h"
 #include "ui/language.h"

@@ -3,7 +3,7 @@
 #include <wx/sizer.h>
 #include <wx/translation.h>
 
-#include "app/button_label.h"
+#include "base/button_label.h"
 
 NUpdateDialog::NUpdateDialog(const wxString& heading, const wxString& detail,
                              const wxString& notesHtml)

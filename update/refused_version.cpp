@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/xdg_dirs.h"
+#include "base/xdg_dirs.h"
 
 namespace {
 

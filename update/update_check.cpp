@@ -1,9 +1,9 @@
 #include "update/update_check.h"
 
-#include "app/app_bitmap.h"
-#include "app/app_names.h"
-#include "app/config_store.h"
-#include "app/prefs.h"
+#include "base/app_bitmap.h"
+#include "base/app_names.h"
+#include "base/config_store.h"
+#include "base/prefs.h"
 #include "update/nupdate.h"
 #include "update/update_settings.h"
 

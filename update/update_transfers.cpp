@@ -1,6 +1,6 @@
 #include "update/update_transfers.h"
 
-#include "app/early_signals.h"
+#include "base/early_signals.h"
 #include "update/update_settings.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
-#include "dimmer/monotonic_clock.h"
+#include "base/monotonic_clock.h"
 #include "net/ncurl.h"
 #include "net/ncurl_progress_graph.h"
 #include "net/nstream.h"

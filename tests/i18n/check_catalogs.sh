@@ -13,7 +13,7 @@ po_dir=$src/resources/translations
 
 # Catalog: the program folders whose texts it holds.
 catalogs=(
-  "Quietlight:app dimmer tray"
+  "Quietlight:base app dimmer tray"
   "nwx:ui update"
   "nlibwx:net"
 )

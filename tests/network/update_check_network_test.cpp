@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "app/prefs.h"
+#include "base/prefs.h"
 #include "test_server.h"
 #include "ui/language.h"
 #include "update/nupdate.h"

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <set>
 
-#include "app/early_signals.h"
+#include "base/early_signals.h"
 
 namespace {
 

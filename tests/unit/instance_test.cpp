@@ -7,8 +7,8 @@
 #include <wx/filename.h>
 #include <unistd.h>
 
-#include "app/instance_lock.h"
-#include "app/runtime_dir.h"
+#include "base/instance_lock.h"
+#include "base/runtime_dir.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/ipc_channel.h"
+#include "base/ipc_channel.h"
 #include "temp_dir.h"
 
 namespace {

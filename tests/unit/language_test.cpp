@@ -9,7 +9,7 @@
 #include <wx/intl.h>
 #include <wx/translation.h>
 
-#include "app/prefs.h"
+#include "base/prefs.h"
 #include "tests/unit/scoped_env.h"
 #include "tests/unit/temp_dir.h"
 #include "ui/language.h"
@@ -105,7 +105,6 @@ protected:
         s_dir = nullptr;
     }
     void SetUp() override {
-        frenchCatalogs[1] = "Quietlight_fr";
         const wxString target = s_dir->path() + "/fr/LC_MESSAGES";
         wxFileName::Mkdir(target, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
         for (const char* domain : {"wx_fr", "Quietlight_fr", "nwx_fr", "nlibwx_fr"}) {

@@ -13,8 +13,8 @@
 #include <wx/fileconf.h>
 #include <wx/log.h>
 
-#include "app/config_store.h"
-#include "app/prefs.h"
+#include "base/config_store.h"
+#include "base/prefs.h"
 #include "temp_dir.h"
 #include "without_file_override.h"
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <wx/utils.h>
 
-#include "app/prefs.h"
+#include "base/prefs.h"
 #include "net/ncurl.h"
 #include "net/progress_pacer.h"
 #include "scoped_env.h"

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/config_paths.h"
-#include "app/xdg_dirs.h"
+#include "base/config_paths.h"
+#include "base/xdg_dirs.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 

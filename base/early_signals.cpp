@@ -1,4 +1,4 @@
-#include "app/early_signals.h"
+#include "base/early_signals.h"
 
 #include <csignal>
 

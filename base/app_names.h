@@ -9,7 +9,7 @@ extern const wxString kAppName;
 // The vendor name: a folder of the configuration paths. Set by the QUIETLIGHT_VENDOR build setting.
 extern const wxString kVendorName;
 // The program's version as shown and as compared with released versions ("1.0.0 Beta"); set
-// by the QUIETLIGHT_VERSION build setting, in app/app_version.cpp.
+// by the QUIETLIGHT_VERSION build setting, in base/app_version.cpp.
 extern const wxString kAppVersion;
 
 // The maker's copyright line, web site (an https: address) and the site's host name as the

@@ -1,4 +1,4 @@
-#include "app/session_setup.h"
+#include "dimmer/session_setup.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "app/app_names.h"
+#include "base/app_names.h"
 
 #include <wx/intl.h>
 

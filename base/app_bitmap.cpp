@@ -1,4 +1,4 @@
-#include "app/app_bitmap.h"
+#include "base/app_bitmap.h"
 
 #include <cstddef>
 #include <wx/image.h>

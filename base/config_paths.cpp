@@ -1,12 +1,11 @@
-#include "app/config_paths.h"
+#include "base/config_paths.h"
 
 #include <climits>
 #include <unistd.h>
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 
-#include "app/xdg_dirs.h"
-#include "ui/language.h"
+#include "base/xdg_dirs.h"
 
 wxString executablePath;
 wxString commonConfigDir;
@@ -36,7 +35,6 @@ std::string ExecutablePathBytes() {
 
 void InitPaths(const wxString& appName, const wxString& vendorName) {
     const wxString sep(wxFileName::GetPathSeparator());
-    frenchCatalogs[1] = appName + "_fr";
 
     wxStandardPaths& paths = wxStandardPaths::Get();
     paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);

@@ -1,4 +1,4 @@
-#include "app/display_loss.h"
+#include "base/display_loss.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/prefs.h"
+#include "base/prefs.h"
 
 #include <cerrno>
 #include <climits>

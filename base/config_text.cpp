@@ -1,4 +1,4 @@
-#include "app/config_text.h"
+#include "base/config_text.h"
 
 #include <algorithm>
 #include <cstring>

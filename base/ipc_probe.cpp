@@ -10,7 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "app/ipc_channel.h"
+#include "base/ipc_channel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/xdg_dirs.h"
+#include "base/xdg_dirs.h"
 
 #include <wx/tokenzr.h>
 #include <wx/utils.h>

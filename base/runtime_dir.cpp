@@ -1,4 +1,4 @@
-#include "app/runtime_dir.h"
+#include "base/runtime_dir.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include "app/xdg_dirs.h"
+#include "base/xdg_dirs.h"
 
 bool IsPrivateFolder(const wxString& path, unsigned uid) {
     struct stat st;

@@ -1,4 +1,4 @@
-#include "app/app_names.h"
+#include "base/app_names.h"
 
 // The version comes from the build (the QUIETLIGHT_VERSION setting) and is compiled into this
 // file alone, so that a new version rebuilds nothing else.

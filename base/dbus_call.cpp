@@ -1,4 +1,4 @@
-#include "dimmer/dbus_call.h"
+#include "base/dbus_call.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/config_store.h"
+#include "base/config_store.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,8 +9,8 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include "app/atomic_file.h"
-#include "app/config_text.h"
+#include "base/atomic_file.h"
+#include "base/config_text.h"
 
 // What a look at a settings file found before the store reads it.
 struct NConfigStore::FileCheck {

@@ -1,4 +1,4 @@
-#include "dimmer/tray_bitmap.h"
+#include "base/tray_bitmap.h"
 
 #include <cstddef>
 #include <wx/image.h>

@@ -1,4 +1,4 @@
-#include "app/button_label.h"
+#include "base/button_label.h"
 
 #include <gtk/gtk.h>
 

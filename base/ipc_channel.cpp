@@ -1,9 +1,9 @@
-#include "app/ipc_channel.h"
+#include "base/ipc_channel.h"
 
 #include <wx/app.h>
 #include <wx/window.h>
 
-#include "app/runtime_dir.h"
+#include "base/runtime_dir.h"
 
 wxDEFINE_EVENT(EVT_IPC_OPEN, wxCommandEvent);
 
