@@ -9,6 +9,8 @@
 #include <wx/splitter.h>
 #include <wx/utils.h>
 
+#include "ui/help_first_show.h"
+
 namespace {
 
 // The width the navigation pane's tab row takes with every tab shown whole, or 0 when the pane
@@ -92,7 +94,11 @@ wxWindow* NHelpController::CreateHelpWindow() {
 wxHtmlHelpFrame* NHelpController::CreateHelpFrame(wxHtmlHelpData* data) {
     wxHtmlHelpFrame* frame = wxHtmlHelpController::CreateHelpFrame(data);
     // Before it is first shown.
-    if (frame && frame->GetHelpWindow()) RoomForTabs(*frame->GetHelpWindow(), frame);
+    if (frame && frame->GetHelpWindow()) {
+        RoomForTabs(*frame->GetHelpWindow(), frame);
+        LayOutBeforeShow(*frame);
+        ShowContentWhenPlaced(*frame, *frame->GetHelpWindow());
+    }
     return frame;
 }
 

@@ -27,6 +27,14 @@ open_help() {
     [[ $(count_lines "$HELP") == 1 ]] || ql_fail "more than one help frame: $HELP"
 }
 
+# expect_laid_out_quietly: GTK said nothing of the help frame's parts squeezed below zero (a
+# scroll bar, the toolbar, the tab row) since the program started.
+expect_laid_out_quietly() {
+    if grep -a 'gtk_box_gadget_distribute\|Negative content' "$QL_APP_ERR"; then
+        ql_fail "GTK laid the help frame out too small for its parts"
+    fi
+}
+
 close_help() {
     timeout 10 xdotool windowactivate --sync "$HELP" key alt+F4
     ql_wait_until 10 tray_gone "$HELP" || ql_fail "the help frame did not close"
@@ -68,6 +76,7 @@ click_first_link 1
 close_help
 open_help "$EN_TITLE"
 click_first_link 2
+expect_laid_out_quietly
 
 # ---- switching to French with the frame open closes it, without error
 ui_choose_language francais
@@ -91,11 +100,12 @@ index_rows_are() { [[ $(_ui_read rows "$QL_APP_PID" "$FR_TITLE" | LC_ALL=C sort)
 ql_wait_until 10 index_rows_are ||
     ql_fail "the French index shows:"$'\n'"$(_ui_read rows "$QL_APP_PID" "$FR_TITLE")"$'\n'"the book has:"$'\n'"$want"
 
-# A first opening has room for the three French tabs: GTK says nothing of a tab row that does
-# not fit. (Its scroll bars' complaints about the pages not shown are another matter.)
+# A first opening lays everything out at its real size: GTK says nothing of a tab row that does
+# not fit, of scroll bars or a toolbar squeezed below zero (the pages not yet shown, the
+# window's provisional size before the window manager's).
 read -r width height < <(xdotool getwindowgeometry --shell "$HELP" | awk -F= '/^WIDTH/ { w = $2 } /^HEIGHT/ { h = $2 } END { print w, h }')
 ql_log "the help frame opens at ${width}x${height}"
-if grep -a 'gtk_box_gadget_distribute.*GtkNotebook' "$QL_APP_ERR"; then ql_fail "GTK found the help frame's tabs too wide for it"; fi
+expect_laid_out_quietly
 close_help
 
 # The viewer's settings went to the program's file, under the toolkit's group.
