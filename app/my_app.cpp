@@ -22,7 +22,6 @@
 #include "base/early_signals.h"
 #include "base/prefs.h"
 #include "dimmer/session_setup.h"
-#include "dimmer/desktop_backends.h"
 #include "dimmer/my_frame.h"
 #include "ui/help.h"
 #include "ui/language.h"
@@ -59,12 +58,11 @@ bool MyApp::Initialize(int& argc, wxChar** argv) {
     // Arguments are ignored, GTK's own options (--display, --sync, ...) included: the toolkit
     // and GTK see the program name only.
     int programOnly = argc > 0 ? 1 : 0;
-    m_sessionFacts = PrepareToolkitDisplay();
-    const bool ok = wxApp::Initialize(programOnly, argv);
-    if (setHere) wxUnsetEnv("GDK_GL");
-    RestoreToolkitBackendSetting(m_sessionFacts);
-    if (ok) m_session = ChooseDesktopBackend(m_sessionFacts);
-    return ok;
+    return m_desktop.Open([&] {
+        const bool ok = wxApp::Initialize(programOnly, argv);
+        if (setHere) wxUnsetEnv("GDK_GL");
+        return ok;
+    });
 }
 
 bool MyApp::OnInit() {
@@ -95,7 +93,7 @@ bool MyApp::OnInit() {
     }
 
     if (!service.empty()) m_ipcServer.Create(service);
-    AnnounceDesktopBackend(m_session);
+    m_desktop.Announce();
 
     wxImage::AddHandler(new wxICOHandler);
     wxImage::AddHandler(new wxPNGHandler);
@@ -112,10 +110,10 @@ bool MyApp::OnInit() {
         if (update == 1) return false;
     }
 
-    auto* frame = new MyFrame(MakeDesktopBackends(m_session));
+    auto* frame = new MyFrame(m_desktop.MakeBackends());
     SetTopWindow(frame);
     // Soon, once the session bus is joined; the menu is offered all the same.
-    if (m_session.overlay == OverlayKind::Unavailable)
+    if (!m_desktop.CanDim())
         m_cannotDim = std::make_unique<DelayedNotice>(1000, [] { return true; }, CannotDimText);
     return true;
 }

@@ -6,7 +6,7 @@
 
 #include "base/instance_lock.h"
 #include "base/ipc_channel.h"
-#include "dimmer/session_backend.h"
+#include "dimmer/session_setup.h"
 #include "tray/desktop_notification.h"
 
 class MyApp : public wxApp {
@@ -31,9 +31,8 @@ private:
     NIpcServer m_ipcServer;
     // Held from a probe that found nobody until the process ends.
     InstanceLock m_instanceLock;
-    // What the session was found to be, before and after the toolkit opened its display.
-    SessionFacts m_sessionFacts;
-    SessionBackend m_session;
+    // The desktop's backends, chosen as the toolkit opened its display.
+    DesktopSession m_desktop;
     // Where nothing can dim this desktop, the user is told once.
     std::unique_ptr<DelayedNotice> m_cannotDim;
 };

@@ -20,18 +20,15 @@ private:
 
 DesktopBackends MakeDesktopBackends(const SessionBackend& backend) {
     DesktopBackends made;
-    std::shared_ptr<WaylandIdleWatch> wayland = WaylandIdleWatch::Open(backend.idle);
-    made.platform = MakeDesktopDimPlatform(backend.idle, wayland);
+    const IdleKind idle = backend.idle->kind;
+    std::shared_ptr<WaylandIdleWatch> wayland = WaylandIdleWatch::Open(idle);
+    made.platform = MakeDesktopDimPlatform(idle, wayland);
     if (wayland)
         made.inputWake = std::make_unique<WaylandInputWake>(wayland);
-    else if (backend.idle == IdleKind::MutterIdleMonitor)
+    else if (idle == IdleKind::MutterIdleMonitor)
         made.inputWake = MakeMutterInputWake();
     else
         made.inputWake = MakeX11InputWake();
-    switch (backend.overlay) {
-    case OverlayKind::X11Windows: made.overlay = &X11OverlayPlacement(); break;
-    case OverlayKind::LayerShell: made.overlay = &LayerShellOverlayPlacement(); break;
-    case OverlayKind::Unavailable: made.overlay = nullptr; break;
-    }
+    if (CanDim(backend)) made.overlay = backend.overlay;
     return made;
 }

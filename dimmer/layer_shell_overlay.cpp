@@ -38,9 +38,15 @@ void MoveToMonitor(wxFrame& overlay, int index, const wxRect& /*area*/) {
     gtk_layer_set_monitor(GTK_WINDOW(overlay.GetHandle()), MonitorAt(index));
 }
 
+// On a Wayland display whose compositor offers the protocol, as the toolkit's library sees it.
+bool Serves(const OpenedSession& session) {
+    return session.toolkitOnWayland && session.layerShellUsable;
+}
+
 } // namespace
 
 const OverlayPlacement& LayerShellOverlayPlacement() {
-    static const OverlayPlacement placement{Prepare, ShowOnMonitor, MoveToMonitor};
+    static const OverlayPlacement placement{"layer-shell surfaces", Serves, Prepare, ShowOnMonitor,
+                                            MoveToMonitor};
     return placement;
 }

@@ -1,5 +1,9 @@
 #include "dimmer/session_backend.h"
 
+#include <iterator>
+
+#include "dimmer/overlay_placement.h"
+
 namespace {
 
 // The backend GDK_BACKEND names first ("x11", "wayland,x11", "*").
@@ -20,39 +24,71 @@ ToolkitBackend ChooseToolkitBackend(const SessionFacts& facts) {
     return ToolkitBackend::Wayland;
 }
 
-SessionBackend ChooseSessionBackend(const SessionFacts& facts, bool toolkitOnWayland,
-                                    bool layerShellUsable) {
+const OverlayPlacement& NoOverlayPlacement() {
+    static const OverlayPlacement placement{"none, dimming is not available",
+                                            [](const OpenedSession&) { return true; }, nullptr,
+                                            nullptr, nullptr};
+    return placement;
+}
+
+bool CanDim(const SessionBackend& backend) {
+    return backend.overlay && backend.overlay != &NoOverlayPlacement();
+}
+
+namespace {
+
+// The overlay placements in the order they are tried; the last serves every session.
+const OverlayPlacement* ChooseOverlay(const OpenedSession& session) {
+    const OverlayPlacement* const tried[] = {&LayerShellOverlayPlacement(), &X11OverlayPlacement(),
+                                             &NoOverlayPlacement()};
+    for (const OverlayPlacement* placement : tried)
+        if (placement->serves(session)) return placement;
+    return &NoOverlayPlacement();
+}
+
+bool OnXDisplayOfAnX11Session(const OpenedSession& s) {
+    return !s.toolkitOnWayland && !s.facts.WaylandSession();
+}
+
+// The idle sources in the order they are tried; the last serves every session. On a Wayland
+// display the compositor's own notifications count every input (the protocols need the
+// toolkit's Wayland connection and seat); GNOME's idle monitor is reached over the session bus
+// from its Wayland display or XWayland alike.
+const IdleSource kIdleSources[] = {
+    {IdleKind::ExtIdleNotify, "ext-idle-notify-v1",
+     [](const OpenedSession& s) { return s.toolkitOnWayland && s.facts.extIdleNotify; }},
+    {IdleKind::KdeIdle, "org_kde_kwin_idle",
+     [](const OpenedSession& s) { return s.toolkitOnWayland && s.facts.kdeIdle; }},
+    {IdleKind::MutterIdleMonitor, "org.gnome.Mutter.IdleMonitor",
+     [](const OpenedSession& s) {
+         return s.facts.gnome && (s.toolkitOnWayland || s.facts.WaylandSession());
+     }},
+    {IdleKind::X11ScreenSaver, "X screen saver",
+     [](const OpenedSession& s) { return OnXDisplayOfAnX11Session(s) && s.facts.xScreenSaver; }},
+    {IdleKind::Unavailable, "none (the X server has no screen-saver extension)",
+     OnXDisplayOfAnX11Session},
+    {IdleKind::Unavailable, "none", [](const OpenedSession&) { return true; }},
+};
+
+const IdleSource* ChooseIdleSource(const OpenedSession& session) {
+    for (const IdleSource& source : kIdleSources)
+        if (source.serves(session)) return &source;
+    return &kIdleSources[std::size(kIdleSources) - 1];
+}
+
+} // namespace
+
+SessionBackend ChooseSessionBackend(const OpenedSession& session) {
+    const SessionFacts& facts = session.facts;
     SessionBackend backend;
-    backend.waylandSession = facts.waylandDisplay || facts.waylandSessionType;
-    backend.toolkitOnWayland = toolkitOnWayland;
+    backend.waylandSession = facts.WaylandSession();
+    backend.toolkitOnWayland = session.toolkitOnWayland;
     const ToolkitBackend chosen = ChooseToolkitBackend(facts);
     if (chosen != ToolkitBackend::Default && !facts.toolkitBackendForced.empty() &&
         FirstForced(facts.toolkitBackendForced) != chosen)
         backend.toolkitBackendSetAside = facts.toolkitBackendForced;
-    if (toolkitOnWayland) {
-        backend.overlay = layerShellUsable ? OverlayKind::LayerShell : OverlayKind::Unavailable;
-        // The compositor's own notifications count every input; the protocols need the
-        // toolkit's Wayland connection and seat.
-        if (facts.extIdleNotify)
-            backend.idle = IdleKind::ExtIdleNotify;
-        else if (facts.kdeIdle)
-            backend.idle = IdleKind::KdeIdle;
-        else if (facts.gnome)
-            backend.idle = IdleKind::MutterIdleMonitor;
-        else
-            backend.idle = IdleKind::Unavailable;
-        return backend;
-    }
-    if (backend.waylandSession) {
-        // Through XWayland only GNOME keeps X windows above everything and tells all input;
-        // elsewhere the compositor manages them like any window (one workspace, under others)
-        // and the X server sees only X programs' input: an overlay there could stay for good.
-        backend.overlay = facts.gnome ? OverlayKind::X11Windows : OverlayKind::Unavailable;
-        backend.idle = facts.gnome ? IdleKind::MutterIdleMonitor : IdleKind::Unavailable;
-        return backend;
-    }
-    backend.overlay = OverlayKind::X11Windows;
-    backend.idle = facts.xScreenSaver ? IdleKind::X11ScreenSaver : IdleKind::Unavailable;
+    backend.overlay = ChooseOverlay(session);
+    backend.idle = ChooseIdleSource(session);
     return backend;
 }
 
@@ -65,23 +101,5 @@ std::string DescribeSessionBackend(const SessionBackend& backend) {
             line += ", GDK_BACKEND=" + backend.toolkitBackendSetAside + " set aside for the overlay";
         line += ")";
     }
-    line += "; overlay: ";
-    switch (backend.overlay) {
-    case OverlayKind::X11Windows: line += "X11 windows"; break;
-    case OverlayKind::LayerShell: line += "layer-shell surfaces"; break;
-    case OverlayKind::Unavailable: line += "none, dimming is not available"; break;
-    }
-    line += "; idle time: ";
-    switch (backend.idle) {
-    case IdleKind::X11ScreenSaver: line += "X screen saver"; break;
-    case IdleKind::ExtIdleNotify: line += "ext-idle-notify-v1"; break;
-    case IdleKind::KdeIdle: line += "org_kde_kwin_idle"; break;
-    case IdleKind::MutterIdleMonitor: line += "org.gnome.Mutter.IdleMonitor"; break;
-    case IdleKind::Unavailable:
-        line += !backend.waylandSession && backend.overlay == OverlayKind::X11Windows
-                    ? "none (the X server has no screen-saver extension)"
-                    : "none";
-        break;
-    }
-    return line;
+    return line + "; overlay: " + backend.overlay->name + "; idle time: " + backend.idle->name;
 }

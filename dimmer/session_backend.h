@@ -18,17 +18,38 @@ struct SessionFacts {
     bool kdeIdle = false;          // org_kde_kwin_idle
     // Asked once the toolkit's X display is open: the X server has MIT-SCREEN-SAVER.
     bool xScreenSaver = false;
+
+    bool WaylandSession() const { return waylandDisplay || waylandSessionType; }
 };
 
 enum class ToolkitBackend { Default, X11, Wayland };
-enum class OverlayKind { X11Windows, LayerShell, Unavailable };
 enum class IdleKind { X11ScreenSaver, ExtIdleNotify, KdeIdle, MutterIdleMonitor, Unavailable };
+
+// The session as the backends are chosen for it: its facts, and the display the toolkit opened.
+struct OpenedSession {
+    SessionFacts facts;
+    bool toolkitOnWayland = false;  // the toolkit's display is a Wayland one
+    // The toolkit's own answer (it can differ from the registry's when its library cannot use it).
+    bool layerShellUsable = false;
+};
+
+// How the overlay is placed (dimmer/overlay_placement.h): each placement names itself and says
+// whether it serves a session; the first of an ordered list that does is chosen.
+struct OverlayPlacement;
+
+// A source of the idle time, named as the describing line names it; tried in the same way.
+struct IdleSource {
+    IdleKind kind;
+    const char* name;
+    bool (*serves)(const OpenedSession& session);
+};
 
 struct SessionBackend {
     bool waylandSession = false;
     bool toolkitOnWayland = false;  // the toolkit's display is a Wayland one
-    OverlayKind overlay = OverlayKind::X11Windows;
-    IdleKind idle = IdleKind::X11ScreenSaver;
+    // Entries of the ordered lists; once chosen, never null (the lists end in "none").
+    const OverlayPlacement* overlay = nullptr;
+    const IdleSource* idle = nullptr;
     // GDK_BACKEND as the user set it, where the display opened is another one (the overlay
     // needs it); empty otherwise.
     std::string toolkitBackendSetAside;
@@ -41,12 +62,14 @@ struct SessionBackend {
 // can dim there: an X window is managed like any other and no input need reach it).
 ToolkitBackend ChooseToolkitBackend(const SessionFacts& facts);
 
-// The overlay and idle source, once the toolkit's display is open. `layerShellUsable` is the
-// toolkit's own answer (it can differ from the registry's when its library cannot use it).
-SessionBackend ChooseSessionBackend(const SessionFacts& facts, bool toolkitOnWayland,
-                                    bool layerShellUsable);
+// The overlay and idle source, once the toolkit's display is open: the first of each ordered
+// list that serves the session.
+SessionBackend ChooseSessionBackend(const OpenedSession& session);
 
-// One line naming the choice, for stderr.
+// Whether the chosen overlay can dim at all (false: the "none" entry).
+bool CanDim(const SessionBackend& backend);
+
+// One line naming the choice, for stderr: the session, then the names of the entries chosen.
 std::string DescribeSessionBackend(const SessionBackend& backend);
 
 // Reads the environment and, in a Wayland session, the compositor's registry over a connection

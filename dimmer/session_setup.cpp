@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <gdk/gdk.h>
 #include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
@@ -10,6 +11,10 @@
 
 #include "dimmer/x11_idle_time.h"
 
+namespace {
+
+// Before the toolkit opens its display: reads the session and tells the toolkit which kind of
+// display to open.
 SessionFacts PrepareToolkitDisplay() {
     const SessionFacts facts = ProbeSession();
     const ToolkitBackend backend = ChooseToolkitBackend(facts);
@@ -30,22 +35,40 @@ void RestoreToolkitBackendSetting(const SessionFacts& facts) {
         setenv("GDK_BACKEND", facts.toolkitBackendForced.c_str(), 1);
 }
 
+// Once the toolkit's display is open: the choice.
 SessionBackend ChooseDesktopBackend(SessionFacts facts) {
     GdkDisplay* display = gdk_display_get_default();
-    const bool onWayland = display && GDK_IS_WAYLAND_DISPLAY(display);
+    OpenedSession session;
+    session.toolkitOnWayland = display && GDK_IS_WAYLAND_DISPLAY(display);
     if (display && GDK_IS_X11_DISPLAY(display))
         facts.xScreenSaver = X11IdleTime::Available(GDK_DISPLAY_XDISPLAY(display));
     // Asked only where the registry offers the protocol: elsewhere the library's answer means
     // nothing, or it warns on stderr on its own.
-    const bool layerShell = onWayland && facts.layerShell && gtk_layer_is_supported();
-    return ChooseSessionBackend(facts, onWayland, layerShell);
+    session.layerShellUsable =
+        session.toolkitOnWayland && facts.layerShell && gtk_layer_is_supported();
+    session.facts = std::move(facts);
+    return ChooseSessionBackend(session);
 }
 
-void AnnounceDesktopBackend(const SessionBackend& backend) {
+} // namespace
+
+bool DesktopSession::Open(const std::function<bool()>& openToolkit) {
+    const SessionFacts facts = PrepareToolkitDisplay();
+    const bool opened = openToolkit();
+    RestoreToolkitBackendSetting(facts);
+    if (opened) m_backend = ChooseDesktopBackend(facts);
+    return opened;
+}
+
+void DesktopSession::Announce() const {
     // Not "quietlight: ", which starts the lines of failures.
-    std::fprintf(stderr, "quietlight desktop: %s\n", DescribeSessionBackend(backend).c_str());
+    std::fprintf(stderr, "quietlight desktop: %s\n", DescribeSessionBackend(m_backend).c_str());
     std::fflush(stderr);
 }
+
+bool DesktopSession::CanDim() const { return ::CanDim(m_backend); }
+
+DesktopBackends DesktopSession::MakeBackends() const { return MakeDesktopBackends(m_backend); }
 
 wxString CannotDimText() {
     return wxGetTranslation("Quietlight cannot dim this desktop: its compositor offers no "

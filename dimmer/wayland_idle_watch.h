@@ -15,10 +15,7 @@
 
 #include "dimmer/notified_idle.h"
 #include "dimmer/session_backend.h"
-
-struct wl_display;
-struct wl_seat;
-struct wl_proxy;
+#include "dimmer/wayland_idle_protocol.h"
 
 class WaylandIdleWatch {
 public:
@@ -44,13 +41,13 @@ public:
     void OnResumed();
 
 private:
-    WaylandIdleWatch(IdleKind protocol, wl_proxy* notifier, wl_seat* seat);
+    WaylandIdleWatch(std::unique_ptr<WaylandIdleProtocol> protocol, wl_display* display,
+                     wl_seat* seat);
     wl_proxy* MakeNotification(std::uint32_t timeoutMs, Role role);
     void DestroyNotification(wl_proxy*& notification);
     void Flush();
 
-    IdleKind m_protocol;
-    wl_proxy* m_notifier;
+    std::unique_ptr<WaylandIdleProtocol> m_protocol;
     wl_seat* m_seat;
     wl_display* m_display;
     wl_proxy* m_delayNotification = nullptr;

@@ -32,9 +32,19 @@ void MoveToMonitor(wxFrame& overlay, int index, const wxRect& area) {
     gtk_window_fullscreen_on_monitor(window, gdk_screen_get_default(), index);
 }
 
+// On an X display, outside a Wayland session. Through XWayland only GNOME keeps X windows above
+// everything and tells all input; elsewhere the compositor manages them like any window (one
+// workspace, under others) and the X server sees only X programs' input: an overlay there could
+// stay for good.
+bool Serves(const OpenedSession& session) {
+    const SessionFacts& facts = session.facts;
+    return !session.toolkitOnWayland && (!facts.WaylandSession() || facts.gnome);
+}
+
 } // namespace
 
 const OverlayPlacement& X11OverlayPlacement() {
-    static const OverlayPlacement placement{Prepare, ShowOnMonitor, MoveToMonitor};
+    static const OverlayPlacement placement{"X11 windows", Serves, Prepare, ShowOnMonitor,
+                                            MoveToMonitor};
     return placement;
 }

@@ -230,7 +230,7 @@ GVariant* DBusMenu::Layout(const std::vector<Row>& rows, const Row& row, int dep
     return g_variant_new("(i@a{sv}av)", row.id, Properties(row, names), &children);
 }
 
-bool DBusMenu::Event(int id, const char* eventId, std::vector<int>& commands) const {
+bool DBusMenu::TakeEvent(int id, const char* eventId, std::vector<int>& commands) const {
     const Row* row = Find(m_rows, id);
     if (!row) return false;
     if (std::strcmp(eventId, "clicked") == 0 && row->enabled && !row->submenu &&
@@ -309,71 +309,43 @@ void DBusMenu::HandleCall(const gchar* method, GVariant* params,
 
 GVariant* DBusMenu::Answer(const char* method, GVariant* params, std::vector<int>& commands,
                            GError** error) {
-    if (std::strcmp(method, "GetLayout") == 0) {
-        if (TooMany(params, 2, "property names", error)) return nullptr;
-        gint32 parent = 0, depth = -1;
-        const gchar** names = nullptr;
-        g_variant_get(params, "(ii^a&s)", &parent, &depth, &names);
-        const Row* row = Find(m_rows, parent);
-        GVariant* reply = nullptr;
-        if (row)
-            reply = g_variant_new("(u@(ia{sv}av))", m_revision, Layout(m_rows, *row, depth, names));
-        else
-            NoItem(error, parent);
-        g_free(names);
-        return reply;
-    }
-    if (std::strcmp(method, "GetGroupProperties") == 0) return GroupProperties(params, error);
-    if (std::strcmp(method, "GetProperty") == 0) {
-        gint32 id = 0;
-        const gchar* name = nullptr;
-        g_variant_get(params, "(i&s)", &id, &name);
-        const Row* row = Find(m_rows, id);
-        if (!row) {
-            NoItem(error, id);
-            return nullptr;
-        }
-        const char* names[] = {name, nullptr};
-        GVariant* props = g_variant_ref_sink(Properties(*row, names));
-        GVariant* value = g_variant_lookup_value(props, name, nullptr);
-        g_variant_unref(props);
-        if (!value) {
-            g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY,
-                        "menu item %d has no property \"%s\"", id, name);
-            return nullptr;
-        }
-        GVariant* reply = g_variant_new("(v)", value);
-        g_variant_unref(value);
-        return reply;
-    }
-    if (std::strcmp(method, "Event") == 0) {
-        gint32 id = 0;
-        const gchar* eventId = nullptr;
-        g_variant_get(params, "(i&svu)", &id, &eventId, nullptr, nullptr);
-        if (Event(id, eventId, commands)) return g_variant_new("()");
-        NoItem(error, id);
-        return nullptr;
-    }
-    if (std::strcmp(method, "EventGroup") == 0) return EventGroup(params, commands, error);
-    if (std::strcmp(method, "AboutToShow") == 0) {
-        gint32 id = 0;
-        g_variant_get(params, "(i)", &id);
-        // An id of the menu as the host has it, before it is built again.
-        if (!Find(m_rows, id)) {
-            NoItem(error, id);
-            return nullptr;
-        }
-        // The moment a host opens the menu: its marks must show the state now (the start-up
-        // entry may have been changed by another program).
-        return g_variant_new("(b)", Refresh());
-    }
-    if (std::strcmp(method, "AboutToShowGroup") == 0) return AboutToShowGroup(params, error);
+    static const struct {
+        const char* name;
+        MethodAnswer answer;
+    } kMethods[] = {
+        {"GetLayout", &DBusMenu::GetLayout},
+        {"GetGroupProperties", &DBusMenu::GetGroupProperties},
+        {"GetProperty", &DBusMenu::GetProperty},
+        {"Event", &DBusMenu::Event},
+        {"EventGroup", &DBusMenu::EventGroup},
+        {"AboutToShow", &DBusMenu::AboutToShow},
+        {"AboutToShowGroup", &DBusMenu::AboutToShowGroup},
+    };
+    for (const auto& entry : kMethods)
+        if (std::strcmp(method, entry.name) == 0)
+            return (this->*entry.answer)(params, commands, error);
     g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s", method);
     return nullptr;
 }
 
+GVariant* DBusMenu::GetLayout(GVariant* params, std::vector<int>& /*commands*/, GError** error) {
+    if (TooMany(params, 2, "property names", error)) return nullptr;
+    gint32 parent = 0, depth = -1;
+    const gchar** names = nullptr;
+    g_variant_get(params, "(ii^a&s)", &parent, &depth, &names);
+    const Row* row = Find(m_rows, parent);
+    GVariant* reply = nullptr;
+    if (row)
+        reply = g_variant_new("(u@(ia{sv}av))", m_revision, Layout(m_rows, *row, depth, names));
+    else
+        NoItem(error, parent);
+    g_free(names);
+    return reply;
+}
+
 // Each row asked is answered once, in the order first asked; ids of no row are left out.
-GVariant* DBusMenu::GroupProperties(GVariant* params, GError** error) const {
+GVariant* DBusMenu::GetGroupProperties(GVariant* params, std::vector<int>& /*commands*/,
+                                       GError** error) {
     if (TooMany(params, 0, "ids", error) || TooMany(params, 1, "property names", error))
         return nullptr;
     GVariant* ids = g_variant_get_child_value(params, 0);
@@ -399,8 +371,39 @@ GVariant* DBusMenu::GroupProperties(GVariant* params, GError** error) const {
     return g_variant_new("(a(ia{sv}))", &out);
 }
 
-GVariant* DBusMenu::EventGroup(GVariant* params, std::vector<int>& commands,
-                               GError** error) const {
+GVariant* DBusMenu::GetProperty(GVariant* params, std::vector<int>& /*commands*/, GError** error) {
+    gint32 id = 0;
+    const gchar* name = nullptr;
+    g_variant_get(params, "(i&s)", &id, &name);
+    const Row* row = Find(m_rows, id);
+    if (!row) {
+        NoItem(error, id);
+        return nullptr;
+    }
+    const char* names[] = {name, nullptr};
+    GVariant* props = g_variant_ref_sink(Properties(*row, names));
+    GVariant* value = g_variant_lookup_value(props, name, nullptr);
+    g_variant_unref(props);
+    if (!value) {
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY,
+                    "menu item %d has no property \"%s\"", id, name);
+        return nullptr;
+    }
+    GVariant* reply = g_variant_new("(v)", value);
+    g_variant_unref(value);
+    return reply;
+}
+
+GVariant* DBusMenu::Event(GVariant* params, std::vector<int>& commands, GError** error) {
+    gint32 id = 0;
+    const gchar* eventId = nullptr;
+    g_variant_get(params, "(i&svu)", &id, &eventId, nullptr, nullptr);
+    if (TakeEvent(id, eventId, commands)) return g_variant_new("()");
+    NoItem(error, id);
+    return nullptr;
+}
+
+GVariant* DBusMenu::EventGroup(GVariant* params, std::vector<int>& commands, GError** error) {
     if (TooMany(params, 0, "events", error)) return nullptr;
     GVariantIter* events = nullptr;
     g_variant_get(params, "(a(isvu))", &events);
@@ -408,12 +411,26 @@ GVariant* DBusMenu::EventGroup(GVariant* params, std::vector<int>& commands,
     gint32 id = 0;
     const gchar* eventId = nullptr;
     while (g_variant_iter_next(events, "(i&svu)", &id, &eventId, nullptr, nullptr))
-        if (!Event(id, eventId, commands)) AddOnce(unknown, id);
+        if (!TakeEvent(id, eventId, commands)) AddOnce(unknown, id);
     g_variant_iter_free(events);
     return g_variant_new("(@ai)", IntArray(unknown));
 }
 
-GVariant* DBusMenu::AboutToShowGroup(GVariant* params, GError** error) {
+GVariant* DBusMenu::AboutToShow(GVariant* params, std::vector<int>& /*commands*/, GError** error) {
+    gint32 id = 0;
+    g_variant_get(params, "(i)", &id);
+    // An id of the menu as the host has it, before it is built again.
+    if (!Find(m_rows, id)) {
+        NoItem(error, id);
+        return nullptr;
+    }
+    // The moment a host opens the menu: its marks must show the state now (the start-up
+    // entry may have been changed by another program).
+    return g_variant_new("(b)", Refresh());
+}
+
+GVariant* DBusMenu::AboutToShowGroup(GVariant* params, std::vector<int>& /*commands*/,
+                                     GError** error) {
     if (TooMany(params, 0, "ids", error)) return nullptr;
     GVariant* ids = g_variant_get_child_value(params, 0);
     gsize count = 0;

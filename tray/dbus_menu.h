@@ -69,10 +69,19 @@ private:
     static GVariant* Layout(const std::vector<Row>& rows, const Row& row, int depth,
                             const char* const* names);
     // Whether the item exists; a click on a command is remembered in `commands`, once.
-    bool Event(int id, const char* eventId, std::vector<int>& commands) const;
-    GVariant* GroupProperties(GVariant* params, GError** error) const;
-    GVariant* EventGroup(GVariant* params, std::vector<int>& commands, GError** error) const;
-    GVariant* AboutToShowGroup(GVariant* params, GError** error);
+    bool TakeEvent(int id, const char* eventId, std::vector<int>& commands) const;
+
+    // One function per method of the interface, in the order it lists them, each answering as
+    // Answer does; Answer finds them by name in one table.
+    using MethodAnswer = GVariant* (DBusMenu::*)(GVariant* params, std::vector<int>& commands,
+                                                 GError** error);
+    GVariant* GetLayout(GVariant* params, std::vector<int>& commands, GError** error);
+    GVariant* GetGroupProperties(GVariant* params, std::vector<int>& commands, GError** error);
+    GVariant* GetProperty(GVariant* params, std::vector<int>& commands, GError** error);
+    GVariant* Event(GVariant* params, std::vector<int>& commands, GError** error);
+    GVariant* EventGroup(GVariant* params, std::vector<int>& commands, GError** error);
+    GVariant* AboutToShow(GVariant* params, std::vector<int>& commands, GError** error);
+    GVariant* AboutToShowGroup(GVariant* params, std::vector<int>& commands, GError** error);
     // The commands run once the reply has left: a command may end the program or open a
     // modal prompt, and the host that sent the event gets its answer first.
     void RunAfterReply(std::vector<int> commands);

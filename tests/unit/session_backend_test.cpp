@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "dimmer/notified_idle.h"
+#include "dimmer/overlay_placement.h"
 #include "dimmer/session_backend.h"
 
 namespace {
@@ -34,61 +35,64 @@ SessionFacts Wayland(bool layerShell, bool extIdle, bool kdeIdle, bool xwayland,
 // From the session's facts to the display the toolkit opens, then (given that display) to the
 // overlay, the idle source and the line that names them.
 TEST(SessionBackend, ChoiceForEachKindOfSession) {
+    const OverlayPlacement* const kX11Windows = &X11OverlayPlacement();
+    const OverlayPlacement* const kLayerShell = &LayerShellOverlayPlacement();
+    const OverlayPlacement* const kNoOverlay = &NoOverlayPlacement();
     struct Case {
         const char* what;
         SessionFacts facts;
         ToolkitBackend toolkit;
         bool layerShellUsable;
-        OverlayKind overlay;
+        const OverlayPlacement* overlay;
         IdleKind idle;
         const char* line;  // checked where not null
     } cases[] = {
-        {"X11", X11Session(), ToolkitBackend::Default, false, OverlayKind::X11Windows,
+        {"X11", X11Session(), ToolkitBackend::Default, false, kX11Windows,
          IdleKind::X11ScreenSaver, "X11 session; overlay: X11 windows; idle time: X screen saver"},
         {"X11 without the screen-saver extension", X11Session(false), ToolkitBackend::Default,
-         false, OverlayKind::X11Windows, IdleKind::Unavailable,
+         false, kX11Windows, IdleKind::Unavailable,
          "X11 session; overlay: X11 windows; idle time: none (the X server has no screen-saver "
          "extension)"},
         {"sway 1.7", Wayland(true, false, true, true, false), ToolkitBackend::Wayland, true,
-         OverlayKind::LayerShell, IdleKind::KdeIdle,
+         kLayerShell, IdleKind::KdeIdle,
          "Wayland session (Wayland display); overlay: layer-shell surfaces; idle time: "
          "org_kde_kwin_idle"},
         {"sway with GDK_BACKEND=x11: layer-shell all the same",
          Wayland(true, false, true, true, false, "x11"), ToolkitBackend::Wayland, true,
-         OverlayKind::LayerShell, IdleKind::KdeIdle,
+         kLayerShell, IdleKind::KdeIdle,
          "Wayland session (Wayland display, GDK_BACKEND=x11 set aside for the overlay); overlay: "
          "layer-shell surfaces; idle time: org_kde_kwin_idle"},
         {"sway with GDK_BACKEND=wayland,x11", Wayland(true, false, true, true, false, "wayland,x11"),
-         ToolkitBackend::Wayland, true, OverlayKind::LayerShell, IdleKind::KdeIdle,
+         ToolkitBackend::Wayland, true, kLayerShell, IdleKind::KdeIdle,
          "Wayland session (Wayland display); overlay: layer-shell surfaces; idle time: "
          "org_kde_kwin_idle"},
         {"KWin: both protocols, the standard one wins", Wayland(true, true, true, true, false),
-         ToolkitBackend::Wayland, true, OverlayKind::LayerShell, IdleKind::ExtIdleNotify, nullptr},
+         ToolkitBackend::Wayland, true, kLayerShell, IdleKind::ExtIdleNotify, nullptr},
         {"GNOME through XWayland", Wayland(false, false, false, true, true), ToolkitBackend::X11,
-         false, OverlayKind::X11Windows, IdleKind::MutterIdleMonitor,
+         false, kX11Windows, IdleKind::MutterIdleMonitor,
          "Wayland session (through XWayland); overlay: X11 windows; idle time: "
          "org.gnome.Mutter.IdleMonitor"},
         {"GNOME with GDK_BACKEND=wayland: through XWayland all the same",
          Wayland(false, false, false, true, true, "wayland"), ToolkitBackend::X11, false,
-         OverlayKind::X11Windows, IdleKind::MutterIdleMonitor, nullptr},
+         kX11Windows, IdleKind::MutterIdleMonitor, nullptr},
         {"weston with XWayland: its X windows are no overlay",
          Wayland(false, false, false, true, false), ToolkitBackend::Wayland, false,
-         OverlayKind::Unavailable, IdleKind::Unavailable,
+         kNoOverlay, IdleKind::Unavailable,
          "Wayland session (Wayland display); overlay: none, dimming is not available; idle "
          "time: none"},
         {"weston with XWayland and GDK_BACKEND=x11",
          Wayland(false, false, false, true, false, "x11"), ToolkitBackend::Default, false,
-         OverlayKind::Unavailable, IdleKind::Unavailable,
+         kNoOverlay, IdleKind::Unavailable,
          "Wayland session (through XWayland); overlay: none, dimming is not available; idle "
          "time: none"},
         {"weston without XWayland", Wayland(false, false, false, false, false),
-         ToolkitBackend::Wayland, false, OverlayKind::Unavailable, IdleKind::Unavailable, nullptr},
+         ToolkitBackend::Wayland, false, kNoOverlay, IdleKind::Unavailable, nullptr},
         {"neither layer-shell nor XWayland, an idle protocol", Wayland(false, true, false, false, false),
-         ToolkitBackend::Wayland, false, OverlayKind::Unavailable, IdleKind::ExtIdleNotify, nullptr},
+         ToolkitBackend::Wayland, false, kNoOverlay, IdleKind::ExtIdleNotify, nullptr},
         {"layer-shell the library cannot use", Wayland(true, false, true, true, false),
-         ToolkitBackend::Wayland, false, OverlayKind::Unavailable, IdleKind::KdeIdle, nullptr},
+         ToolkitBackend::Wayland, false, kNoOverlay, IdleKind::KdeIdle, nullptr},
         {"layer-shell, no idle protocol", Wayland(true, false, false, true, false),
-         ToolkitBackend::Wayland, true, OverlayKind::LayerShell, IdleKind::Unavailable, nullptr},
+         ToolkitBackend::Wayland, true, kLayerShell, IdleKind::Unavailable, nullptr},
     };
     for (const Case& c : cases) {
         const ToolkitBackend toolkit = ChooseToolkitBackend(c.facts);
@@ -97,9 +101,15 @@ TEST(SessionBackend, ChoiceForEachKindOfSession) {
         const bool onWayland = toolkit == ToolkitBackend::Wayland ||
                                (toolkit == ToolkitBackend::Default && c.facts.waylandDisplay &&
                                 c.facts.toolkitBackendForced.rfind("wayland", 0) == 0);
-        const SessionBackend backend = ChooseSessionBackend(c.facts, onWayland, c.layerShellUsable);
+        OpenedSession session;
+        session.facts = c.facts;
+        session.toolkitOnWayland = onWayland;
+        session.layerShellUsable = c.layerShellUsable;
+        const SessionBackend backend = ChooseSessionBackend(session);
         EXPECT_EQ(backend.overlay, c.overlay) << c.what;
-        EXPECT_EQ(backend.idle, c.idle) << c.what;
+        EXPECT_EQ(backend.idle->kind, c.idle) << c.what;
+        // The answer the program's entry acts on: tell the user nothing can dim.
+        EXPECT_EQ(CanDim(backend), c.overlay != kNoOverlay) << c.what;
         if (c.line) {
             EXPECT_EQ(DescribeSessionBackend(backend), c.line) << c.what;
         }
