@@ -14,7 +14,7 @@ namespace {
 constexpr std::uint32_t kWakeTimeoutMs = 100;
 
 // Each notification carries its role; the tag is the notification's user data.
-class NotificationTag : public IdleNotificationListener {
+class NotificationTag final : public IdleNotificationListener {
 public:
     NotificationTag(WaylandIdleWatch* watch, WaylandIdleWatch::Role role)
         : m_watch(watch), m_role(role) {}
