@@ -11,6 +11,8 @@
 # What only one desktop has is tested beside it (test_wayland_dimming.sh on sway,
 # test_wayland_kwin.sh, test_gnome_wayland.sh).
 
+# shellcheck disable=SC2119  # optional arguments left out on purpose
+
 # row NAME UNDIM_BOUND DESKTOP_LINE POINT...: a compositor (its harness lib/NAME_harness.sh);
 # the seconds within which input lifts the overlay; the line naming the backends (after
 # "quietlight desktop: "); the points read, "OUTPUT X Y" in output coordinates, the first of
@@ -33,7 +35,9 @@ row gnome 2.5 "Wayland session (through XWayland); overlay: X11 windows; idle ti
     "screen 640 400" "screen 8 792" "screen 1272 792" "screen 1272 100"
 
 [[ -n $ROW ]] || { echo "usage: wayland_idle.sh COMPOSITOR (sway, kwin or gnome)" >&2; exit 2; }
+# shellcheck disable=SC2034  # read by the harness
 QL_TEST_NAME=wayland_idle_$ROW
+# shellcheck disable=SC1090  # the row's harness
 source "$(dirname "$0")/lib/${ROW}_harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
 source "$(dirname "$0")/fixtures/wayland_lib.sh"
