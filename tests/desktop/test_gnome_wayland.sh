@@ -1,10 +1,10 @@
 #!/bin/bash
-# GNOME on Wayland (headless gnome-shell, no layer-shell): the program says it runs its overlay
-# through XWayland and reads the idle time from Mutter's idle monitor, since XWayland sees only
-# X programs' input. From a first start (no settings file of the user's; an all-users file gives
-# the delay), input made through the compositor's seat goes to a Wayland window; with a
-# 10 s delay the screen dims 10 to 12.5 s after it and comes back at a key and at a pointer
-# motion. The overlay, an always-on-top full-screen X window, covers a focused full-screen
+# GNOME on Wayland (headless gnome-shell, no layer-shell), beside the scenario every Wayland
+# desktop runs (wayland_idle.sh): the program runs its overlay through XWayland and reads the
+# idle time from Mutter's idle monitor, since XWayland sees only X programs' input. Input made
+# through the compositor's seat, before the program starts, goes to a Wayland window; with a
+# 10 s delay the screen dims 10 to 12.5 s after it, by an overlay window on the XWayland
+# display. The overlay, an always-on-top full-screen X window, covers a focused full-screen
 # Wayland window, and still does after that window leaves full screen and takes it again while
 # the screen is dimmed; a screenshot of that is kept as stacking.png among the artifacts.
 
@@ -13,19 +13,13 @@ source "$(dirname "$0")/fixtures/core_lib.sh"
 
 # Seconds after the last input: the check runs once a second; the upper bounds allow more for a
 # loaded machine and the screenshots' own time.
-DIM_LOW=10 DIM_HIGH=12.5 UNDIM_HIGH=2.5
+DIM_LOW=10 DIM_HIGH=12.5
 GREY=55  # black at opacity 200 over white
 # Away from the top bar and the notification banners.
 POINTS=("640 400" "8 792" "1272 792" "1272 100")
 
-ql_gnome_start
-
 # Another program's window, on the Wayland display: white, full screen, focused.
-ql_spawn window env GDK_BACKEND=wayland "$QL_PYTHON" "$CORE_FIXTURES/gnome_fill_window.py" \
-    White 255 255 255
-WINDOW_PID=$QL_SPAWNED_PID
-# window_said N STATE: the window's Nth report is STATE (fullscreen, windowed).
-window_said() { [[ $(sed -n "${1}p" "$QL_SANDBOX/logs/window.out") == "$2" ]]; }
+ql_wl_start
 
 rgb() { ql_gnome_rgb "$1" "$2" || echo '?'; }
 # screen_is R G B: every point reads that colour.
@@ -52,9 +46,7 @@ colours() {
     done
 }
 centre_dimmed() { ql_gnome_rgb_near 640 400 "$GREY" "$GREY" "$GREY" 3; }
-centre_lit() { ql_gnome_rgb_near 640 400 255 255 255 3; }
 
-ql_wait_until 20 window_said 1 fullscreen || ql_fail "the Wayland window did not go full screen"
 ql_wait_until 10 screen_is 255 255 255 || ql_fail "the Wayland window does not fill the screen: $(colours)"
 
 # A first start: no settings file of the user's; an all-users file gives only
@@ -77,23 +69,13 @@ expect_idle_dimming() {
     core_overlay_shown || ql_fail "no overlay window mapped on the XWayland display"
 }
 input() {
-    case $1 in
-        key) ql_gnome_key 0x20 ;;
-        motion) ql_gnome_pointer_motion ;;
-    esac || ql_fail "the compositor did not count the $1"
+    ql_wl_key space || ql_fail "the compositor did not count the key"
     _ql_now; T_INPUT=$_QL_NOW
-}
-# expect_undim: lit again within the bound after the input just made.
-expect_undim() {
-    local t1
-    ql_wait_until "$UNDIM_HIGH" centre_lit || ql_fail "the $1 did not undim: $(colours)"
-    _ql_now; t1=$_QL_NOW
-    ql_log "lit $(( (t1 - T_INPUT) / 1000 )) ms after the $1"
 }
 
 # ---- the choice, and idle dimming timed from input the X server never sees
 # (The input comes first: the shell has been idle since it started.)
-input key
+input
 ql_app_start
 chosen() {
     grep -q -F "quietlight desktop: Wayland session (through XWayland); overlay: X11 windows; idle time: org.gnome.Mutter.IdleMonitor" "$QL_APP_ERR"
@@ -102,32 +84,20 @@ ql_wait_until 15 chosen || ql_fail "no line naming the backends: $(cat "$QL_APP_
 expect_idle_dimming
 
 # ---- stacking: the Wayland window leaves full screen and takes it again under the overlay
-kill -USR1 "$WINDOW_PID"
-ql_wait_until 5 window_said 2 windowed || ql_fail "the Wayland window did not leave full screen"
+kill -USR1 "$QL_GNOME_WINDOW_PID"
+ql_wait_until 5 ql_gnome_window_said 2 windowed || ql_fail "the Wayland window did not leave full screen"
 # The desktop shows beside the window now, dimmed; nothing reads white.
 ql_wait_until 5 ! screen_is "$GREY" "$GREY" "$GREY" ||
     ql_fail "the window's change does not show: $(colours)"
 screen_not 255 255 255 || ql_fail "something is not covered: $(colours)"
-kill -USR2 "$WINDOW_PID"
-ql_wait_until 5 window_said 3 fullscreen || ql_fail "the Wayland window did not go full screen again"
+kill -USR2 "$QL_GNOME_WINDOW_PID"
+ql_wait_until 5 ql_gnome_window_said 3 fullscreen || ql_fail "the Wayland window did not go full screen again"
 ql_wait_until 5 screen_is "$GREY" "$GREY" "$GREY" ||
     ql_fail "the full-screen Wayland window came above the overlay: $(colours)"
 mkdir -p "$QL_ARTIFACTS"
-ql_gnome_screenshot "$QL_ARTIFACTS/stacking.png" || ql_fail "no screenshot of the stacking"
+ql_wl_screenshot "$QL_ARTIFACTS/stacking.png" || ql_fail "no screenshot of the stacking"
 ql_log "over the full-screen Wayland window: $(colours)(screenshot $QL_ARTIFACTS/stacking.png)"
 
-# ---- a key undims; then a pointer motion after another full delay
-input key
-expect_undim key
-expect_idle_dimming
-input motion
-expect_undim "pointer motion"
-
-# ---- SIGTERM ends it with the settings written
 core_stop_with TERM
-core_ini_sound "$(core_user_ini)"
-# The delay, equal to the all-users value, is left to that file.
-core_ini_expect NPrefs/app_ints/1 200
-core_ini_absent NPrefs/app_ints/0
 core_no_assertions
 core_no_toolkit_warnings

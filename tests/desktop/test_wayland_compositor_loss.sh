@@ -9,7 +9,7 @@ source "$(dirname "$0")/fixtures/wayland_lib.sh"
 
 "$QL_PYTHON" -c 'import dbus, gi' 2>/dev/null || ql_skip "$QL_PYTHON lacks dbus or gi"
 
-ql_sway_start
+ql_wl_start
 # A tray host stand-in, for Dim Now from the menu.
 ql_spawn watcher "$QL_PYTHON" "$CORE_FIXTURES/tray_sni_watcher.py"
 WATCHER_OUT=$QL_SANDBOX/logs/watcher.out

@@ -11,8 +11,7 @@ _ql_need waybar gdbus
 "$QL_PYTHON" -c 'import dbus' 2>/dev/null || ql_skip "$QL_PYTHON lacks dbus"
 SNI_MENU=$(dirname "$0")/fixtures/tray_sni_menu.py
 
-ql_sway_start
-_ql_need wtype
+ql_wl_start
 ql_sway_waybar
 ql_sway_keyboard
 
@@ -61,10 +60,10 @@ at_own_size() {
     ql_wait_until 10 ql_sway_focused_is "$2" || ql_fail "no '$2' with the keyboard focus: $(ql_sway_windows)"
     read -r floating w h < <(window_shape "$2") || ql_fail "'$2' is not in sway's tree"
     ql_log "'$2': floating $floating, ${w}x${h}"
-    [[ -n ${QL_SHOTS:-} ]] && ql_sway_screenshot "$QL_SHOTS/$(tr -c 'A-Za-z0-9\n' _ <<<"$2").png"
+    [[ -n ${QL_SHOTS:-} ]] && ql_wl_screenshot "$QL_SHOTS/$(tr -c 'A-Za-z0-9\n' _ <<<"$2").png"
     (( floating == 1 )) || ql_fail "'$2' is tiled (${w}x${h}), not floating"
     (( w > 100 && w < 640 && h > 60 && h < 400 )) || ql_fail "'$2' is ${w}x${h}, not its own size"
-    ql_sway_key Escape
+    ql_wl_key Escape
     ql_wait_until 10 ql_sway_window_gone "$2" || ql_fail "Escape did not close '$2'"
 }
 

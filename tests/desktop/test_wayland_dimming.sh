@@ -1,12 +1,11 @@
 #!/bin/bash
-# Idle dimming on a Wayland compositor with layer-shell (headless sway, two
-# outputs): the program says which backends it chose; with a 10 s delay both
-# outputs turn black at the stored opacity 10 to 11 s after the last input; a
-# key and a pointer motion each take the overlay away at once; an output added
-# or removed while dimmed is followed; SIGTERM while dimmed ends the program
-# with its settings written and the outputs lit. There is no tray host: the
-# program says so once, as a notification (a stand-in service on the bus) and
-# on stderr, and the toolkit logs no warning (no X11 tray icon is attempted).
+# Idle dimming on sway (headless, two outputs), beside the scenario every Wayland desktop
+# runs (wayland_idle.sh): from the user's own settings file, with a 10 s delay both outputs
+# turn black at the stored opacity 10 to 12.5 s after the last input; an output added or
+# removed while dimmed is followed; SIGTERM while dimmed ends the program with the user's
+# settings written back and the outputs lit. There is no tray host: the program says so once,
+# as a notification (a stand-in service on the bus) and on stderr, and the toolkit logs no
+# warning (no X11 tray icon is attempted).
 
 source "$(dirname "$0")/lib/sway_harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
@@ -14,14 +13,13 @@ source "$(dirname "$0")/fixtures/wayland_lib.sh"
 
 # Seconds after the last input: the check runs once a second; the upper bound
 # allows 1.5 s more for a loaded machine and the screenshots' own time.
-DIM_LOW=10 DIM_HIGH=12.5 UNDIM_HIGH=1.5
+DIM_LOW=10 DIM_HIGH=12.5
 
 NO_TRAY="Quietlight is running and dims the screen as set. Its menu needs a system tray, and this desktop shows none."
 
 "$QL_PYTHON" -c 'import dbus, gi' 2>/dev/null || ql_skip "$QL_PYTHON lacks dbus or gi"
 
-ql_sway_start
-_ql_need wtype
+ql_wl_start
 ql_spawn notifications "$QL_PYTHON" "$CORE_FIXTURES/tray_fake_notifications.py"
 notes=$QL_SANDBOX/logs/notifications.out
 ql_wait_until 15 grep -qx ready "$notes" || ql_fail "the notification stand-in did not start"
@@ -48,16 +46,8 @@ expect_idle_dimming() {
     wayland_expect_idle_dimming "$DIM_LOW" "$DIM_HIGH" "${POINTS_1[0]}" "${POINTS_1[@]}" "${POINTS_2[@]}"
 }
 
-# ---- a key press undims at once
-wayland_input ql_sway_key space
-expect_idle_dimming
-wayland_input ql_sway_key space
-ql_wait_until "$UNDIM_HIGH" all_lit || ql_fail "a key did not undim: $(greys)"
-
-# ---- so does a pointer motion; then another full delay
-expect_idle_dimming
-wayland_input ql_sway_pointer_motion
-ql_wait_until "$UNDIM_HIGH" all_lit || ql_fail "a pointer motion did not undim: $(greys)"
+# ---- idle dimming at the stored opacity
+wayland_input ql_wl_key space
 expect_idle_dimming
 
 # ---- outputs come and go while dimmed
@@ -81,7 +71,7 @@ ql_wait_until 3 all_lit || ql_fail "the overlay outlived the program: $(greys)"
 core_no_assertions
 core_no_toolkit_warnings
 
-# ---- no tray: said once, long before now (two idle dimmings took over 20 s)
+# ---- no tray: said once, long before now (an idle dimming took over 10 s, the grace is 8 s)
 grep -q '^Quietlight tray: none ' "$QL_APP_ERR" || ql_fail "stderr does not say there is no tray"
 [[ $(grep -c '^notify' "$notes") == 1 ]] || ql_fail "not one no-tray notification: $(cat "$notes")"
 line=$(grep '^notify' "$notes")

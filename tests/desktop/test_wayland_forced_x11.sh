@@ -14,10 +14,9 @@ source "$(dirname "$0")/fixtures/wayland_lib.sh"
 
 DIM_LOW=10 DIM_HIGH=12.5 UNDIM_HIGH=1.5
 
-# shellcheck disable=SC2034  # read by ql_sway_start
+# shellcheck disable=SC2034  # read by ql_wl_start
 QL_SWAY_XWAYLAND=force
-ql_sway_start
-_ql_need wtype
+ql_wl_start
 DISPLAY=$(ql_sway_x_display) || ql_fail "no XWayland to force the toolkit onto"
 export DISPLAY GDK_BACKEND=x11
 ql_log "the program starts with GDK_BACKEND=x11 DISPLAY=$DISPLAY"
@@ -34,9 +33,9 @@ LIT=("HEADLESS-1 640 400" "HEADLESS-2 512 384")
 all_lit() { ql_wayland_covered "$WAYLAND_LIT" 3 "${LIT[@]}"; }
 
 for round in 1 2; do
-    wayland_input ql_sway_key space
+    wayland_input ql_wl_key space
     wayland_expect_idle_dimming "$DIM_LOW" "$DIM_HIGH" "${POINTS[0]}" "${POINTS[@]}"
-    wayland_input ql_sway_key space
+    wayland_input ql_wl_key space
     ql_wait_until "$UNDIM_HIGH" all_lit ||
         ql_fail "a key did not lift the overlay (round $round): $(wayland_greys "${LIT[@]}")"
 done

@@ -12,8 +12,7 @@ _ql_need gdbus
     ql_skip "$QL_PYTHON lacks gi"
 SS_PATH=/org/freedesktop/ScreenSaver
 
-ql_sway_start
-_ql_need wtype
+ql_wl_start
 core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=10' '1=200'
 ql_wayland_own "$HOME"
 ql_app_start
@@ -41,7 +40,7 @@ player() {
 
 answer=$(player inhibit "$SS_PATH")
 [[ $answer == 'cookie '* ]] || ql_fail "Inhibit answered: $answer"
-ql_sway_key space
+ql_wl_key space
 dimmed() { ql_sway_grey_near HEADLESS-1 640 400 55 3; }
 if ql_wait_until 14 dimmed; then ql_fail "dimmed despite the inhibition"; fi
 ql_sway_grey_near HEADLESS-2 512 384 255 0 || ql_fail "HEADLESS-2 is not lit"

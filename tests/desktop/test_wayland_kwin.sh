@@ -1,14 +1,11 @@
 #!/bin/bash
-# Idle dimming on KWin (headless, two outputs), whose idle notifications come
-# through ext-idle-notify-v1, from a first start (no settings file of the
-# user's; an all-users file gives the delay): the program says it chose layer-shell and that
-# protocol; with no tray host yet it names no tray (there is no X11 tray on
-# Wayland) without a toolkit warning, and takes the host that comes later; Dim Now (from the
-# menu) covers both outputs and stays until input; a key and a pointer motion through the
-# compositor each take the overlay away at once, and after each, with a 10 s
-# delay, both outputs turn black at the default opacity 10 to 12.5 s later;
-# SIGTERM while dimmed ends the program with its settings written and the
-# outputs lit.
+# KWin (headless, two outputs), whose idle notifications come through ext-idle-notify-v1,
+# beside the scenario every Wayland desktop runs (wayland_idle.sh): from a first start (no
+# settings file of the user's; an all-users file gives the delay), with no tray host yet the
+# program names no tray (there is no X11 tray on Wayland) without a toolkit warning, and takes
+# the host that comes later; Dim Now (from the menu) covers both outputs and stays until input;
+# a key through the compositor takes that overlay away at once, and with a 10 s delay both
+# outputs turn black at the default opacity 10 to 12.5 s after it.
 
 source "$(dirname "$0")/lib/kwin_harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
@@ -21,17 +18,13 @@ FIXTURES=$QL_HARNESS_DIR/../fixtures  # absolute: helpers run from $HOME
 # allows 1.5 s more for a loaded machine (KWin renders on the processor) and
 # the screenshots' own time.
 DIM_LOW=10 DIM_HIGH=12.5 UNDIM_HIGH=1.5
-KEY_SPACE=57
 
-ql_kwin_start
+ql_wl_start
 # A first start: no settings file of the user's; an all-users file gives only
 # the delay, so the opacity is the default one.
 core_write "$(core_global_ini)" '[NPrefs/app_ints]' '0=10'
 [[ ! -e $(core_user_ini) ]] || ql_fail "a settings file exists before the first start"
 ql_app_start
-
-chosen() { grep -q -F "quietlight desktop: Wayland session (Wayland display); overlay: layer-shell surfaces; idle time: ext-idle-notify-v1" "$QL_APP_ERR"; }
-ql_wait_until 15 chosen || ql_fail "no line naming the backends: $(cat "$QL_APP_ERR")"
 
 # A stand-in tray host (StatusNotifierWatcher) comes once the program has
 # settled for no tray: a Wayland display has no X11 tray.
@@ -62,22 +55,10 @@ ql_wait_until 3 all_dimmed || ql_fail "Dim Now did not dim both outputs: $(wayla
 if ql_wait_until 0.6 ! all_dimmed; then ql_fail "Dim Now undimmed by itself"; fi
 
 # ---- a key press undims at once; the full delay runs again from it
-wayland_input ql_kwin_key "$KEY_SPACE"
+wayland_input ql_wl_key space
 expect_undimmed "a key"
 expect_idle_dimming
 
-# ---- so does a pointer motion
-wayland_input ql_kwin_pointer_motion
-expect_undimmed "a pointer motion"
-expect_idle_dimming
-
-# ---- SIGTERM while dimmed
 core_stop_with TERM
-core_ini_sound "$(core_user_ini)"
-# The delay, equal to the all-users value, is left to that file.
-core_ini_expect NPrefs/app_ints/1 200
-core_ini_absent NPrefs/app_ints/0
-ql_wait_until 3 ql_wayland_covered "$WAYLAND_LIT" 3 "${LIT[@]}" ||
-    ql_fail "the overlay outlived the program: $(wayland_greys "${LIT[@]}")"
 core_no_assertions
 core_no_toolkit_warnings

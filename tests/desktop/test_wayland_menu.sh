@@ -17,8 +17,7 @@ _ql_need waybar gdbus
 "$QL_PYTHON" -c 'import dbus' 2>/dev/null || ql_skip "$QL_PYTHON lacks dbus"
 SNI_MENU=$(dirname "$0")/fixtures/tray_sni_menu.py
 
-ql_sway_start
-_ql_need wtype
+ql_wl_start
 ql_sway_waybar
 
 watcher_items() {
@@ -61,11 +60,11 @@ dim_now() {
     if [[ -n ${2-} ]]; then
         # Taken by the desktop's user into the sandbox, then kept by the test.
         mkdir -p "$QL_ARTIFACTS"
-        ql_sway_screenshot "$QL_SANDBOX/logs/$2" && mv -f "$QL_SANDBOX/logs/$2" "$QL_ARTIFACTS/$2" ||
+        ql_wl_screenshot "$QL_SANDBOX/logs/$2" && mv -f "$QL_SANDBOX/logs/$2" "$QL_ARTIFACTS/$2" ||
             ql_log "no screenshot of Dim Now"
     fi
     if ql_wait_until 0.6 ! both_at "$1"; then ql_fail "Dim Now undimmed by itself: $(greys)"; fi
-    ql_sway_key space
+    ql_wl_key space
     ql_wait_until 1.5 both_at 255 || ql_fail "a key did not undim after Dim Now: $(greys)"
 }
 
@@ -91,7 +90,7 @@ answer "Set Delay" "Quietlight - Set Delay" 10
 # loaded machine; the bound holds for the screenshot begun before it.)
 WAYLAND_LAST_INPUT=$ANSWERED
 wayland_expect_idle_dimming 10 12.5 "HEADLESS-1 640 400" "HEADLESS-1 640 400" "HEADLESS-2 512 384"
-ql_sway_key space
+ql_wl_key space
 ql_wait_until 1.5 both_at 255 || ql_fail "a key did not undim: $(greys)"
 
 answer "Set Opacity" "Quietlight - Set Opacity" 150

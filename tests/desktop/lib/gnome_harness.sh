@@ -4,13 +4,16 @@
 # gnome-shell (one virtual monitor, XWayland for X programs) with its own session bus, in the
 # sandbox of harness.sh, run by the test user of wayland_session.sh. gnome-shell also needs a
 # system bus with login1 on it: a private bus and python3-dbusmock's logind template stand in.
+# The shell paints no white background: another program's window, white, full screen and
+# focused, on the Wayland display, stands in for one.
 #
 #     source "$(dirname "$0")/lib/gnome_harness.sh"
-#     ql_gnome_start
+#     ql_wl_start
 #     ql_app_start    # in the session: WAYLAND_DISPLAY, DISPLAY (XWayland), XDG_CURRENT_DESKTOP
 #     ql_wait_until 15 ql_gnome_rgb_near 640 400 55 55 55 3 || ql_fail ...
 #
-# Screenshots and input go through the shell's own D-Bus interfaces (gnome_shell.py).
+# Screenshots and input go through the shell's own D-Bus interfaces (gnome_shell.py). The
+# screen is the one output "screen" of the grey reader (ql_wayland_covered).
 
 QL_TEST_NAME=${QL_TEST_NAME:-$(basename "${BASH_SOURCE[1]:-$0}" .sh)}
 # The test user, and the Wayland socket lookup.
@@ -18,6 +21,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/wayland_session.sh"
 
 QL_GNOME_W=1280 QL_GNOME_H=800
 _QL_GNOME_TOOL=$QL_HARNESS_DIR/../fixtures/gnome_shell.py
+QL_WL_COMPOSITOR=gnome _QL_WL_PROCESS=gnome-shell
+# The white window: its pid (it leaves full screen at SIGUSR1 and takes it again at SIGUSR2)
+# and its reports, one a line (fullscreen, windowed).
+QL_GNOME_WINDOW_PID=
+QL_GNOME_WINDOW_OUT=
 
 # ql_gnome_tool ARGS...: gnome_shell.py (see there) as the desktop's user, bounded.
 ql_gnome_tool() { _ql_as timeout 20 "$QL_PYTHON" "$_QL_GNOME_TOOL" "$@"; }
@@ -34,16 +42,37 @@ ql_gnome_rgb_near() {
     (( r >= $3 - $6 && r <= $3 + $6 && g >= $4 - $6 && g <= $4 + $6 && b >= $5 - $6 && b <= $5 + $6 ))
 }
 
-# ql_gnome_screenshot FILE: the whole screen, as PNG.
-ql_gnome_screenshot() {
+# The harness's reader of grey values ("screen X Y"...). A pixel whose channels lie more
+# than 6 apart is no grey (ql_gnome_rgb_near's tolerance of 3 either way) and reads -1, so
+# that no coloured pixel passes for the overlay or the white.
+_ql_gnome_greys() {
+    local p name x y rgb r g b lo hi
+    for p in "$@"; do
+        read -r name x y <<<"$p"
+        [[ $name == screen ]] || return 1
+        rgb=$(ql_gnome_rgb "$x" "$y") || return 1
+        read -r r g b <<<"$rgb"
+        [[ -n $b ]] || return 1
+        lo=$(( r < g ? r : g )); lo=$(( lo < b ? lo : b ))
+        hi=$(( r > g ? r : g )); hi=$(( hi > b ? hi : b ))
+        if (( hi - lo > 6 )); then echo -1; else ql_grey_of_rgb "$r" "$g" "$b"; fi
+    done
+}
+
+# ql_wl_screenshot FILE: the whole screen, as PNG.
+_ql_gnome_screenshot() {
     local shot=$QL_SANDBOX/tmp/screen.$RANDOM.png
     ql_gnome_tool shot "$shot" && mv -f "$shot" "$1"
 }
 
-# ql_gnome_key KEYSYM (hex) / ql_gnome_pointer_motion: input through the compositor's seat,
+# ql_wl_key NAME (by its keysym) / ql_wl_motion: input through the compositor's seat,
 # counted by its idle monitor when they return.
-ql_gnome_key() { ql_gnome_tool key "$1"; }
-ql_gnome_pointer_motion() { ql_gnome_tool motion; }
+_ql_gnome_key() {
+    local codes
+    codes=$(ql_wl_keycode "$1") || return 1
+    ql_gnome_tool key "${codes% *}"
+}
+_ql_gnome_motion() { ql_gnome_tool motion; }
 
 _ql_gnome_has_name() {
     local bus=$1 name=$2 out
@@ -79,10 +108,11 @@ _ql_gnome_xauth() {
 
 _ql_gnome_x_answers() { _ql_as timeout 10 xdpyinfo >/dev/null 2>&1; }
 
-# ql_gnome_start: the buses, login1's stand-in and gnome-shell; returns once the shell serves
-# screenshots, input and idle times, its overview is closed and XWayland answers, with
-# WAYLAND_DISPLAY, DISPLAY and XAUTHORITY exported for the programs of the session.
-ql_gnome_start() {
+# ql_wl_start: the buses, login1's stand-in, gnome-shell and the white window; returns once
+# the shell serves screenshots, input and idle times, its overview is closed, XWayland
+# answers and the white window fills the screen, with WAYLAND_DISPLAY, DISPLAY and XAUTHORITY
+# exported for the programs of the session.
+_ql_gnome_start() {
     _ql_need gnome-shell Xwayland dbus-daemon gdbus setpriv xdpyinfo
     "$QL_PYTHON" -c 'import dbusmock' 2>/dev/null || ql_skip "python3-dbusmock is not installed"
     ql_sandbox
@@ -108,13 +138,21 @@ ql_gnome_start() {
     export DISPLAY=$display XAUTHORITY=$xauth
     ql_wait_until 30 _ql_gnome_x_answers || ql_fail "XWayland does not answer on $DISPLAY"
     ql_gnome_tool hide-overview || ql_fail "cannot leave the overview"
+    _QL_GREYS_READER=_ql_gnome_greys
+    _ql_gnome_white_window
     ql_log "gnome-shell ready on $WAYLAND_DISPLAY, XWayland on $DISPLAY"
 }
 
-# A failed test leaves a picture of the screen.
-_ql_gnome_evidence() {
-    [[ -n $QL_SANDBOX && -d $QL_SANDBOX/logs ]] || return 0
-    _ql_is_running gnome-shell || return 0
-    ql_gnome_screenshot "$QL_SANDBOX/logs/screen.png" 2>/dev/null || true
+# ql_gnome_window_said N STATE: the white window's Nth report is STATE (fullscreen, windowed).
+ql_gnome_window_said() { [[ $(sed -n "${1}p" "$QL_GNOME_WINDOW_OUT") == "$2" ]]; }
+
+_ql_gnome_white_window() {
+    ql_spawn window env GDK_BACKEND=wayland "$QL_PYTHON" "$QL_HARNESS_DIR/../fixtures/gnome_fill_window.py" \
+        White 255 255 255
+    # shellcheck disable=SC2034  # for the tests
+    QL_GNOME_WINDOW_PID=$QL_SPAWNED_PID
+    QL_GNOME_WINDOW_OUT=$QL_SANDBOX/logs/window.out
+    ql_wait_until 20 ql_gnome_window_said 1 fullscreen || ql_fail "the white window did not go full screen"
+    ql_wait_until 10 ql_wayland_covered 255 3 "screen 640 400" "screen 8 792" "screen 1272 792" \
+        "screen 1272 100" || ql_fail "the white window does not fill the screen"
 }
-ql_at_exit _ql_gnome_evidence

@@ -8,7 +8,7 @@
 # through its fake-input protocol.
 #
 #     source "$(dirname "$0")/lib/kwin_harness.sh"
-#     ql_kwin_start
+#     ql_wl_start
 #     ql_app_start
 #     ql_wait_until 15 ql_wayland_covered 55 3 "Virtual-0 512 384" || ql_fail ...
 #
@@ -26,6 +26,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/wayland_session.sh"
 QL_KWIN_OUTPUT_SIZE=(1024 768)
 QL_KWIN_OUTPUTS=("Virtual-0 1024 768 0 0" "Virtual-1 1024 768 1024 0")
 QL_KWIN_GREY=$QL_HARNESS_DIR/../fixtures/kwin_grey.py
+QL_WL_COMPOSITOR=kwin _QL_WL_PROCESS=kwin
 
 # The helper runs as the test user: outside the sandbox, its folders must let that user in.
 _ql_kwin_find_fake_input() {
@@ -61,14 +62,18 @@ _ql_kwin_greys() {
 # ql_kwin_grey OUTPUT X Y: grey value 0-255 at X,Y of OUTPUT (output coordinates).
 ql_kwin_grey() { _ql_kwin_greys "$1 $2 $3"; }
 
-# ql_kwin_screenshot FILE: every output, as PNG.
-ql_kwin_screenshot() { _ql_as timeout 20 "$QL_PYTHON" "$QL_KWIN_GREY" --png "$1"; }
+# ql_wl_screenshot FILE: every output, as PNG.
+_ql_kwin_screenshot() { _ql_as timeout 20 "$QL_PYTHON" "$QL_KWIN_GREY" --png "$1"; }
 
-# ql_kwin_key CODE: one key press and release (a Linux input code: 57 is space).
-ql_kwin_key() { _ql_as timeout 10 "$QL_KWIN_FAKE_INPUT" key "$1"; }
+# ql_wl_key NAME: one key press and release, by its Linux input code.
+_ql_kwin_key() {
+    local codes
+    codes=$(ql_wl_keycode "$1") || return 1
+    _ql_as timeout 10 "$QL_KWIN_FAKE_INPUT" key "${codes#* }"
+}
 
-# ql_kwin_pointer_motion: the pointer moves a few pixels (user activity).
-ql_kwin_pointer_motion() { _ql_as timeout 10 "$QL_KWIN_FAKE_INPUT" motion 7 7; }
+# ql_wl_motion: the pointer moves a few pixels (user activity).
+_ql_kwin_motion() { _ql_as timeout 10 "$QL_KWIN_FAKE_INPUT" motion 7 7; }
 
 # ql_kwin_outputs: "NAME WIDTH HEIGHT X Y" of each output, as KWin reports them.
 ql_kwin_outputs() {
@@ -84,9 +89,9 @@ _ql_kwin_screenshots_answer() {
     _ql_as timeout 15 "$QL_PYTHON" "$QL_KWIN_GREY" 1,1 >/dev/null 2>&1
 }
 
-# ql_kwin_start: the user's session bus, headless KWin with two outputs and
+# ql_wl_start: the user's session bus, headless KWin with two outputs and
 # a white wallpaper; returns once every output reads white.
-ql_kwin_start() {
+_ql_kwin_start() {
     _ql_need kwin_wayland gdbus
     "$QL_PYTHON" -c 'import gi; gi.require_version("Gtk", "3.0"); gi.require_version("GtkLayerShell", "0.1")' \
         2>/dev/null || ql_skip "$QL_PYTHON lacks gi with Gtk 3 and GtkLayerShell"
@@ -121,11 +126,3 @@ ql_kwin_start() {
     done
     ql_log "KWin ready on $WAYLAND_DISPLAY"
 }
-
-# A failed test leaves a picture of every output.
-_ql_kwin_evidence() {
-    [[ -n $QL_SANDBOX && -d $QL_SANDBOX/logs ]] || return 0
-    _ql_is_running kwin || return 0
-    ql_kwin_screenshot "$QL_SANDBOX/logs/outputs.png" 2>/dev/null || true
-}
-ql_at_exit _ql_kwin_evidence

@@ -8,16 +8,19 @@
 # (wayland_session.sh).
 #
 #     source "$(dirname "$0")/lib/sway_harness.sh"
-#     ql_sway_start
+#     ql_wl_start
 #     ql_app_start
 #     ql_wait_until 15 ql_sway_grey_near HEADLESS-1 100 100 55 3 || ql_fail ...
 #
 # Outputs: HEADLESS-1 1280x800 at 0,0 and HEADLESS-2 1024x768 at 1280,0.
-# QL_SWAY_XWAYLAND=force before ql_sway_start gives sway its XWayland at once
-# (ql_sway_x_display names it).
+# QL_SWAY_XWAYLAND=force before ql_wl_start gives sway its XWayland at once
+# (ql_sway_x_display names it). Keys come through wtype, the pointer's motion
+# through sway's seat command, screenshots from grim.
 
 QL_TEST_NAME=${QL_TEST_NAME:-$(basename "${BASH_SOURCE[1]:-$0}" .sh)}
 source "$(dirname "${BASH_SOURCE[0]}")/wayland_session.sh"
+
+QL_WL_COMPOSITOR=sway _QL_WL_PROCESS=sway
 
 QL_SWAY_OUTPUTS=("HEADLESS-1 1280 800 0 0" "HEADLESS-2 1024 768 1280 0")
 
@@ -55,10 +58,10 @@ for o in json.load(sys.stdin):
         r=o["rect"]; print(o["name"], r["width"], r["height"], r["x"], r["y"])'
 }
 
-# ql_sway_start: the user's session bus and headless sway with its two
+# ql_wl_start: the user's session bus and headless sway with its two
 # outputs painted white; returns once both outputs read white.
-ql_sway_start() {
-    _ql_need sway swaymsg swaybg grim
+_ql_sway_start() {
+    _ql_need sway swaymsg swaybg grim wtype
     ql_wayland_session_start
     _QL_GREYS_READER=_ql_sway_greys
     _ql_sway_compositor_start
@@ -136,12 +139,12 @@ _ql_sway_greys() {
 # ql_sway_grey_near OUTPUT X Y VALUE TOLERANCE
 ql_sway_grey_near() { ql_wayland_covered "$4" "$5" "$1 $2 $3"; }
 
-# ql_sway_screenshot FILE: every output, as PNG.
-ql_sway_screenshot() { _ql_as timeout 20 grim "$1"; }
+# ql_wl_screenshot FILE: every output, as PNG.
+_ql_sway_screenshot() { _ql_as timeout 20 grim "$1"; }
 
-# ql_sway_key KEY: one key press and release through a virtual keyboard.
+# ql_wl_key KEY: one key press and release through a virtual keyboard.
 # (wtype's delay first: the first key of a new virtual keyboard is lost.)
-ql_sway_key() { _ql_as timeout 10 wtype -s 100 -k "$1"; }
+_ql_sway_key() { _ql_as timeout 10 wtype -s 100 -k "$1"; }
 
 # ql_sway_keyboard: a keyboard that stays on the seat until the test ends, as
 # on a real desktop. The headless seat has none: without it every wtype brings
@@ -189,16 +192,8 @@ ql_sway_window_gone() {
     ql_sway_windows | awk -F '\t' -v t="$1" '$2 == t { found = 1 } END { exit found }'
 }
 
-# ql_sway_pointer_motion: the seat's pointer moves (user activity).
-ql_sway_pointer_motion() { ql_swaymsg seat - cursor move 7 7; }
-
-# A failed test leaves a picture of every output.
-_ql_sway_evidence() {
-    [[ -n $QL_SANDBOX && -d $QL_SANDBOX/logs && -n ${SWAYSOCK:-} ]] || return 0
-    _ql_is_running sway || return 0
-    ql_sway_screenshot "$QL_SANDBOX/logs/outputs.png" 2>/dev/null || true
-}
-ql_at_exit _ql_sway_evidence
+# ql_wl_motion: the seat's pointer moves (user activity).
+_ql_sway_motion() { ql_swaymsg seat - cursor move 7 7; }
 
 # ql_sway_waybar: waybar on top of the first output, its tray the StatusNotifierItem host.
 ql_sway_waybar() {

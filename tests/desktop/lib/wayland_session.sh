@@ -4,9 +4,11 @@
 # sandbox of harness.sh handed to an ordinary test user when the tests run as
 # root (compositors refuse root, or should not run as it), a private session
 # bus as that user, and the grey values of points read from the compositor's
-# screenshots. A compositor's harness sources this file, then:
+# screenshots, and the hooks through which a test drives whichever compositor
+# runs (below). A compositor's harness sources this file, then:
 #
-#     ql_wayland_session_start           # sandbox, user, session bus
+#     QL_WL_COMPOSITOR=NAME              # the hooks call _ql_NAME_start and so on
+#     ql_wayland_session_start           # in _ql_NAME_start: sandbox, user, session bus
 #     _ql_start NAME COMPOSITOR ...      # as the test user
 #     WAYLAND_DISPLAY=$(ql_wait_output 30 _ql_wayland_socket)
 #     _QL_GREYS_READER=its_reader        # "OUTPUT X Y"... -> one grey a line
@@ -20,6 +22,48 @@ source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 # The compositor's reader of grey values: called with "OUTPUT X Y" words (output coordinates),
 # prints one value 0-255 a line, in order; fails when it cannot read them.
 _QL_GREYS_READER=
+
+# ---------------------------------------------------------------- the hooks
+#
+# The same actions on every compositor, so that a test reads the same on each:
+#   ql_wl_start            the compositor and its session, every output white; returns
+#                          with WAYLAND_DISPLAY exported and the grey reader set
+#   ql_wl_key NAME         one key press and release (space, Escape, Return), as the
+#                          compositor's own seat makes it
+#   ql_wl_motion           the pointer moves a few pixels (user activity)
+#   ql_wl_screenshot FILE  every output, as PNG
+# Each dispatches to _ql_<compositor>_start (_key, _motion, _screenshot) of the
+# harness that set QL_WL_COMPOSITOR; a failed test leaves a screenshot in its logs.
+QL_WL_COMPOSITOR=
+# The name under which the harness started the compositor's process (for the evidence).
+_QL_WL_PROCESS=
+
+_ql_wl() {
+    [[ -n $QL_WL_COMPOSITOR ]] || ql_fail "no compositor harness is loaded"
+    "_ql_${QL_WL_COMPOSITOR}_$1" "${@:2}"
+}
+ql_wl_start() { _ql_wl start; }
+ql_wl_key() { _ql_wl key "$1"; }
+ql_wl_motion() { _ql_wl motion; }
+ql_wl_screenshot() { _ql_wl screenshot "$1"; }
+
+# ql_wl_keycode NAME: "KEYSYM CODE" of a key the hooks know: its X keysym (hex) and its
+# Linux input code, as the compositors' input interfaces take one or the other.
+ql_wl_keycode() {
+    case $1 in
+        space) echo '0x20 57' ;;
+        Escape) echo '0xff1b 1' ;;
+        Return) echo '0xff0d 28' ;;
+        *) ql_log "ql_wl_key: no code for the key $1"; return 1 ;;
+    esac
+}
+
+_ql_wl_evidence() {
+    [[ -n $QL_WL_COMPOSITOR && -n $QL_SANDBOX && -d $QL_SANDBOX/logs ]] || return 0
+    _ql_is_running "$_QL_WL_PROCESS" || return 0
+    ql_wl_screenshot "$QL_SANDBOX/logs/outputs.png" 2>/dev/null || true
+}
+ql_at_exit _ql_wl_evidence
 
 # _ql_as CMD...: run CMD as the desktop's user, in the test's environment.
 _ql_as() { "${_QL_RUN_AS[@]}" "$@"; }
