@@ -29,10 +29,10 @@ NUpdate::NUpdate(const wxString& baseUrl, const wxString& downloadPath, const wx
       m_downloadPath(downloadPath),
       m_appName(appName),
       m_appVersion(appVersion),
-      m_xmlFileName(appName + "Update.xml"),
+      m_xmlFileName(QUIETLIGHT_UPDATE_DOCUMENT_NAME),
       // A self-contained Linux installer; the name carries no version, so it is always the
       // newest one.
-      m_setupFileName(appName + "Setup.run") {
+      m_setupFileName(QUIETLIGHT_INSTALLER_NAME) {
     if (lang_affichage == kLangFrench) {
         m_langCode = "fr";
         m_softwarePath = "logiciels/";

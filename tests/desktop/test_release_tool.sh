@@ -92,8 +92,10 @@ STUB=$QL_SANDBOX/stub
 mkdir -p "$STUB"
 printf '#!/bin/sh\necho stub\n' >"$STUB/quietlight"
 cat >"$STUB/CMakeLists.txt" <<CMAKE
-cmake_minimum_required(VERSION 3.16)
+cmake_minimum_required(VERSION 3.18)
 project(stub NONE)
+include("$QL_SOURCE_DIR/cmake/UpdateFiles.cmake")
+quietlight_release_files()
 add_custom_target(quietlight-version-order
     COMMAND \${CMAKE_COMMAND} -E copy "$QL_VERSION_ORDER" \${CMAKE_BINARY_DIR}/quietlight-version-order)
 add_custom_target(program ALL COMMAND sh "$QL_SANDBOX/during-build")
@@ -115,6 +117,21 @@ new_site() {   # new_site DIR: a site whose document lists 1.0.0
     rm -rf "$1" && mkdir -p "$1" && cp -a "$QL_SANDBOX/first/download" "$1/"
 }
 listed() { grep -o 'version="[^"]*"' "$1" | tr '\n' ' '; }
+
+# ---- the sample document that the program's reader is tested with: a publish onto it puts the
+# new entry first, signed, and keeps every earlier entry byte for byte, only its signature gone
+SAMPLE=$QL_SOURCE_DIR/tests/fixtures/update-document.xml
+mkdir -p "$QL_SANDBOX/sample"
+cp "$SAMPLE" "$QL_SANDBOX/sample/doc.xml"
+publish_to "$QL_SANDBOX/sample/doc.xml" 1.2.0 || ql_fail "cannot publish onto the sample document"
+[[ $(listed "$QL_SANDBOX/sample/doc.xml") == 'version="1.2.0" version="1.1.0" version="1.0.1" version="1.0.0 Beta" ' &&
+   $(grep -c signature= "$QL_SANDBOX/sample/doc.xml") == 1 ]] ||
+    ql_fail "the entries published onto the sample: $(listed "$QL_SANDBOX/sample/doc.xml")"
+# What follows the new entry is the sample below its root's opening tag, without the signature.
+awk 'kept; /^  <\/update>$/ { kept = 1 }' "$QL_SANDBOX/sample/doc.xml" >"$QL_SANDBOX/sample/kept"
+tail -n +3 "$SAMPLE" | sed 's/ signature="[^"]*"//' | cmp -s - "$QL_SANDBOX/sample/kept" ||
+    ql_fail "the sample's entries changed: $(diff <(tail -n +3 "$SAMPLE") "$QL_SANDBOX/sample/kept")"
+
 # The signature of the newest entry is the one of the installer beside it.
 signed_pair() {
     local doc=$1/download/QuietlightUpdate.xml

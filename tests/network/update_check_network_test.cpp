@@ -1,6 +1,8 @@
 // Reading the update document from the loopback HTTPS server.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 #include "base/prefs.h"
@@ -10,7 +12,7 @@
 
 namespace {
 
-const char kDocument[] = "download/QuietlightUpdate.xml";
+const char kDocument[] = "download/" QUIETLIGHT_UPDATE_DOCUMENT_NAME;
 
 class ReadUpdate : public NUpdate {
 public:
@@ -101,6 +103,25 @@ TEST(UpdateDocument, TheNewestEntryCarriesTheInstallersSignature) {
     ReadUpdate update;
     ASSERT_EQ(update.ReadUpdateInfo(), 1);
     EXPECT_EQ(update.Signature(), "c2lnbmF0dXJl");
+}
+
+// The sample that the release tool's test publishes onto: what the tool writes is what a check
+// reads, entities, line breaks and all.
+TEST(UpdateDocument, TheSampleDocumentAsTheReleaseToolWritesIt) {
+    std::ifstream sample(QL_UPDATE_DOCUMENT_SAMPLE, std::ios::binary);
+    ASSERT_TRUE(sample) << QL_UPDATE_DOCUMENT_SAMPLE;
+    std::ostringstream text;
+    text << sample.rdbuf();
+    server.Serve(kDocument, text.str());
+    ReadUpdate update;
+    ASSERT_EQ(update.ReadUpdateInfo(), 1);
+    // Newest first, down to the running version ("1.0.0 Beta"), which is not offered.
+    EXPECT_EQ(Joined(update.Versions()), "1.1.0|1.0.1");
+    EXPECT_EQ(Joined(update.Notes()),
+              "<p>What is new:</p>\n<ul><li>the menu opens faster</li></ul>|"
+              "<p>Fixes the tray menu & the French texts.</p>");
+    EXPECT_EQ(update.Signature(),
+              "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0+Pw==");
 }
 
 TEST(UpdateDocument, UnreachableOrUntrustedServerIsAFailure) {
