@@ -104,10 +104,10 @@ bool MyApp::OnInit() {
 
     appBitmap = new wxBitmap(GetAppBitmap());
     if (auto_update) {
-        const int update = CheckForUpdate(1);
+        const AfterUpdateCheck update = CheckForUpdate(UpdateCheckKind::AtStartup);
         // A session that ended during the check (which stopped for it) ends here.
         CheckSignal();
-        if (update == 1) return false;
+        if (update == AfterUpdateCheck::Quit) return false;
     }
 
     auto* frame = new MyFrame(m_desktop.MakeBackends());

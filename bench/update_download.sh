@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installer download, measured: a 512 MiB file over loopback HTTPS (nginx, a test
-# authority) through NCurl into an NStreamOut with the progress dialog shown, side by side with
-# the curl command line on the same file and server in the same run; the resident memory of the
-# download; how soon Cancel in the progress dialog is answered; the signature check of the file.
+# authority) through HttpDownloader into an OutputFile with the progress dialog shown, side by
+# side with the curl command line on the same file and server in the same run; the resident
+# memory of the download; how soon Cancel in the progress dialog is answered; the signature
+# check of the file.
 #
 #   bench/update_download.sh [--quick]
 #
@@ -52,7 +53,7 @@ field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$2"; }
 # Warm the server's page cache once.
 curl -s --cacert "$QL_BENCH_CA" -o /dev/null "$url"
 
-curl_times=() ncurl_times=() rss_growth=() calls=()
+curl_times=() ours_times=() rss_growth=() calls=()
 for ((run = 0; run < RUNS; run++)); do
     rm -f "$out"
     start=$EPOCHREALTIME
@@ -62,12 +63,12 @@ for ((run = 0; run < RUNS; run++)); do
 
     rm -f "$out"
     line=$("$BENCH_BIN" download "$url" "$out")
-    [[ $(field result "$line") == 0 ]] || { echo "NCurl failed: $line" >&2; exit 1; }
-    cmp -s "$out" "$file" || { echo "NCurl: the file differs" >&2; exit 1; }
-    ncurl_times+=("$(field seconds "$line")")
+    [[ $(field result "$line") == complete ]] || { echo "HttpDownloader failed: $line" >&2; exit 1; }
+    cmp -s "$out" "$file" || { echo "HttpDownloader: the file differs" >&2; exit 1; }
+    ours_times+=("$(field seconds "$line")")
     rss_growth+=("$(( ($(field rss_max_kib "$line") - $(field rss_start_kib "$line")) ))")
     calls+=("$(field progress_calls "$line")")
-    bench_log "run $run: curl ${curl_times[-1]} s, NCurl ${ncurl_times[-1]} s, RSS +${rss_growth[-1]} KiB"
+    bench_log "run $run: curl ${curl_times[-1]} s, HttpDownloader ${ours_times[-1]} s, RSS +${rss_growth[-1]} KiB"
 done
 
 # Cancel pressed from the keyboard (Escape, as a person would, through the X server) at a random
@@ -87,7 +88,7 @@ for ((i = 0; i < CANCELS; i++)); do
     sent=$EPOCHREALTIME
     wait "$pid" || true
     line=$(<"$BENCH_TMP/cancel.out")
-    [[ $(field result "$line") == 42 ]] || { echo "cancel not answered with 42: $line" >&2; exit 1; }
+    [[ $(field result "$line") == cancelled ]] || { echo "cancel not answered as cancelled: $line" >&2; exit 1; }
     latencies+=("$(awk -v a="$pressed" -v b="$(field returned_at "$line")" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
     latencies_after+=("$(awk -v a="$sent" -v b="$(field returned_at "$line")" 'BEGIN { printf "%.1f", (b - a) * 1000 }')")
 done
@@ -105,14 +106,14 @@ for ((i = 0; i < 3; i++)); do
 done
 
 read -r curl_med curl_min curl_max < <(printf '%s\n' "${curl_times[@]}" | awk '{print $1 * 1000}' | bench_stats)
-read -r ncurl_med ncurl_min ncurl_max < <(printf '%s\n' "${ncurl_times[@]}" | awk '{print $1 * 1000}' | bench_stats)
+read -r ours_med ours_min ours_max < <(printf '%s\n' "${ours_times[@]}" | awk '{print $1 * 1000}' | bench_stats)
 read -r rss_med rss_min rss_max < <(printf '%s\n' "${rss_growth[@]}" | bench_stats)
 read -r lat_med lat_min lat_max < <(printf '%s\n' "${latencies[@]}" | bench_stats)
 read -r lata_med lata_min lata_max < <(printf '%s\n' "${latencies_after[@]}" | bench_stats)
 read -r ver_med ver_min ver_max < <(printf '%s\n' "${verify_times[@]}" | awk '{print $1 * 1000}' | bench_stats)
 read -r calls_med _ _ < <(printf '%s\n' "${calls[@]}" | bench_stats)
-ratio=$(awk -v a="$ncurl_med" -v b="$curl_med" 'BEGIN { printf "%.2f", a / b }')
-ratio_min=$(awk -v a="$ncurl_min" -v b="$curl_min" 'BEGIN { printf "%.2f", a / b }')
+ratio=$(awk -v a="$ours_med" -v b="$curl_med" 'BEGIN { printf "%.2f", a / b }')
+ratio_min=$(awk -v a="$ours_min" -v b="$curl_min" 'BEGIN { printf "%.2f", a / b }')
 mibs() { awk -v ms="$1" -v mib="$SIZE_MIB" 'BEGIN { printf "%.0f", mib / (ms / 1000) }'; }
 
 report=$(cat <<REPORT
@@ -121,9 +122,9 @@ report=$(cat <<REPORT
 | | median | min | max | throughput (median) |
 |---|---|---|---|---|
 | curl command line | ${curl_med} ms | ${curl_min} ms | ${curl_max} ms | $(mibs "$curl_med") MiB/s |
-| NCurl into NStreamOut, progress dialog shown | ${ncurl_med} ms | ${ncurl_min} ms | ${ncurl_max} ms | $(mibs "$ncurl_med") MiB/s |
+| HttpDownloader into OutputFile, progress dialog shown | ${ours_med} ms | ${ours_min} ms | ${ours_max} ms | $(mibs "$ours_med") MiB/s |
 
-- Time ratio NCurl / curl: medians **$ratio**, minimums **$ratio_min** (below 1 is faster than curl; curl's time includes its start, about 10 ms).
+- Time ratio HttpDownloader / curl: medians **$ratio**, minimums **$ratio_min** (below 1 is faster than curl; curl's time includes its start, about 10 ms).
 - Resident memory growth during the download: median ${rss_med} KiB (min ${rss_min}, max ${rss_max}); progress reports per download: ${calls_med}.
 - Cancel answered (Escape pressed with xdotool until Download returned 42), $CANCELS presses at random moments: from the start of xdotool median ${lat_med} ms, max ${lat_max} ms; from its end median ${lata_med} ms, max ${lata_max} ms.
 - Signature: signing with the release tool (openssl) ${sign_s} s; verifying in the program (mapped file): median ${ver_med} ms (min ${ver_min}, max ${ver_max}).

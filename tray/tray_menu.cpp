@@ -91,9 +91,9 @@ void TrayMenu::OnCheckUpdateNow(wxCommandEvent&) {
         return;
     }
     m_updateUnderWay = true;
-    const int result = CheckForUpdate(0);
+    const AfterUpdateCheck result = CheckForUpdate(UpdateCheckKind::OnRequest);
     m_updateUnderWay = false;
-    if (result == 1 && m_frame) {
+    if (result == AfterUpdateCheck::Quit && m_frame) {
         m_frame->Close(true);
         m_frame = nullptr;
     }

@@ -4,27 +4,30 @@
 #include "base/app_names.h"
 #include "base/config_store.h"
 #include "base/prefs.h"
-#include "update/nupdate.h"
 #include "update/update_settings.h"
+#include "update/updater.h"
 
-int CheckForUpdate(int atStartup) {
-    NUpdate update(wxString::FromUTF8(UpdateBaseUrl()), "download/", kAppName, kAppVersion,
-                   atStartup == 0 ? 1 : 0);
+AfterUpdateCheck CheckForUpdate(UpdateCheckKind kind) {
+    Updater update(wxString::FromUTF8(UpdateBaseUrl()), "download/", kAppName, kAppVersion, kind);
     if (appBitmap) update.SetBitmap(*appBitmap);
 
     switch (update.Check()) {
-        case 0: return 0;
-        case 1: return update.DownloadAndLaunch();
-        case 2:
+        case OfferChoice::NoOffer:
+        case OfferChoice::Later: break;
+        case OfferChoice::Install:
+            if (update.DownloadAndLaunch() == InstallerOutcome::Started)
+                return AfterUpdateCheck::Quit;
+            break;
+        case OfferChoice::GoToWebsite:
             update.OpenWebPage();
-            return 2;
-        case 3:
+            break;
+        case OfferChoice::DontAskAgain:
             auto_update = false;
             SavePrefs();
             // On disk at once, as every other change of a setting: after a crash the offer
             // must not come back.
             WriteConfigNow();
-            return 3;
-        default: return -1;
+            break;
     }
+    return AfterUpdateCheck::KeepRunning;
 }

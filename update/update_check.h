@@ -1,5 +1,16 @@
 #pragma once
-// The update check. Results: negative = failure already reported, 0 = nothing to do,
-// 1 = an installer was started and the program must end.
+// The update check, from the fetch of the update document to the user's choice carried out.
 
-int CheckForUpdate(int atStartup);
+// Who asked for the check.
+enum class UpdateCheckKind {
+    AtStartup,  // quiet: only an offer is shown, and not of a version the installer refused
+    OnRequest,  // the user's own check: every outcome is reported
+};
+
+// What the program does once the check is over.
+enum class AfterUpdateCheck {
+    KeepRunning,  // nothing newer, the offer declined, or a failure already reported
+    Quit,         // an installer was started: it replaces the program, which must end
+};
+
+AfterUpdateCheck CheckForUpdate(UpdateCheckKind kind);

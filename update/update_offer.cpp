@@ -2,11 +2,11 @@
 #include <wx/translation.h>
 #include <wx/utils.h>
 
-#include "update/nupdate.h"
-#include "update/nupdate_dialog.h"
+#include "update/update_offer_dialog.h"
 #include "update/update_window.h"
+#include "update/updater.h"
 
-wxString NUpdate::NotesHtml() const {
+wxString Updater::NotesHtml() const {
     wxString html = "<html><body>\n";
     for (size_t i = 0; i < m_notes.size(); ++i) {
         html << "<p><font color='blue'><b>" << wxGetTranslation("Version ") << m_versions[i]
@@ -17,34 +17,34 @@ wxString NUpdate::NotesHtml() const {
     return html;
 }
 
-int NUpdate::AskUser() {
-    if (m_updateFound == 0) return -1;
+OfferChoice Updater::AskUser() {
+    if (!NewerFound()) return OfferChoice::NoOffer;
     const wxString heading =
         wxGetTranslation("A new version of ") + m_appName + wxGetTranslation(" is available!");
     const wxString detail = m_appName + " version " + m_versions[0] +
                             wxGetTranslation(" is available (you have ") + m_appVersion + ").";
 
-    NUpdateDialog dialog(heading, detail, NotesHtml());
+    UpdateOfferDialog dialog(heading, detail, NotesHtml());
     MarkUpdateWindow(dialog);
     if (m_bitmap.IsOk()) dialog.SetBitmap(m_bitmap);
-    if (m_interactive == 1) {
+    if (m_kind == UpdateCheckKind::OnRequest) {
         dialog.HideDontAsk();
         dialog.SetLaterLabel(wxGetTranslation("Cancel"));
         dialog.Fit();
     }
     switch (dialog.ShowModal()) {
-        case wxID_PREFERENCES: return 3;
-        case wxID_OK: return 1;
-        case wxID_OPEN: return 2;
-        default: return 0;
+        case wxID_PREFERENCES: return OfferChoice::DontAskAgain;
+        case wxID_OK: return OfferChoice::Install;
+        case wxID_OPEN: return OfferChoice::GoToWebsite;
+        default: return OfferChoice::Later;
     }
 }
 
-wxString NUpdate::WebPageUrl() const {
+wxString Updater::WebPageUrl() const {
     return m_baseUrl + m_langCode + "/" + m_softwarePath + m_appName.Lower() + "/";
 }
 
-bool NUpdate::OpenWebPage() {
-    if (m_updateFound == 0) return false;
+bool Updater::OpenWebPage() {
+    if (!NewerFound()) return false;
     return wxLaunchDefaultBrowser(WebPageUrl(), 0);
 }

@@ -5,8 +5,8 @@
 
 namespace {
 
-NCurlOptions UpdateTransfer() {
-    NCurlOptions options;
+DownloadOptions UpdateTransfer() {
+    DownloadOptions options;
     options.caBundle = UpdateCaBundle();
     options.connectTimeoutSeconds = 30;
     options.stop = SessionEndSignalled;
@@ -15,15 +15,15 @@ NCurlOptions UpdateTransfer() {
 
 } // namespace
 
-NCurlOptions UpdateDocumentTransfer() {
-    NCurlOptions options = UpdateTransfer();
+DownloadOptions UpdateDocumentTransfer() {
+    DownloadOptions options = UpdateTransfer();
     options.timeoutSeconds = 30;
     options.maxBytes = kUpdateDocumentMaxBytes;
     return options;
 }
 
-NCurlOptions InstallerTransfer() {
-    NCurlOptions options = UpdateTransfer();
+DownloadOptions InstallerTransfer() {
+    DownloadOptions options = UpdateTransfer();
     options.timeoutSeconds = 0;
     options.stallSeconds = 30;
     return options;

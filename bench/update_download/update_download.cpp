@@ -1,5 +1,5 @@
-// Measures the installer download path: NCurl writing into an NStreamOut under the progress
-// dialog (time, resident memory, how soon Cancel is answered), and the signature check.
+// Measures the installer download path: HttpDownloader writing into an OutputFile under the
+// progress dialog (time, resident memory, how soon Cancel is answered), and the signature check.
 //
 //   bench_update_download download URL OUT
 //   bench_update_download verify FILE SIGNATURE PUBKEY
@@ -15,9 +15,9 @@
 #include <wx/init.h>
 
 #include "base/monotonic_clock.h"
-#include "net/ncurl.h"
-#include "net/ncurl_progress_graph.h"
-#include "net/nstream.h"
+#include "net/download_progress_dialog.h"
+#include "net/file_stream.h"
+#include "net/http_download.h"
 #include "update/signature_verifier.h"
 #include "update/update_settings.h"
 #include "update/update_transfers.h"
@@ -44,14 +44,16 @@ long ResidentKiB() {
 }
 
 // The progress dialog, also keeping the largest resident size seen during the transfer.
-class MeasuredProgress : public NCurlProgressGraph {
+class MeasuredProgress : public DownloadProgressDialog {
 public:
-    MeasuredProgress() : NCurlProgressGraph("Update", "Downloading installation program...", MonotonicTickCount) {}
+    MeasuredProgress()
+        : DownloadProgressDialog("Update", "Downloading installation program...",
+                                 MonotonicTickCount) {}
     bool Show(uint32_t total, uint32_t now) override {
         ++calls;
         const long rss = ResidentKiB();
         if (rss > maxRss) maxRss = rss;
-        return NCurlProgressGraph::Show(total, now);
+        return DownloadProgressDialog::Show(total, now);
     }
     long maxRss = 0;
     long calls = 0;
@@ -60,21 +62,21 @@ public:
 int Download(const std::string& url, const std::string& out) {
     MeasuredProgress progress;
     const long startRss = ResidentKiB();
-    NStreamOut stream;
+    OutputFile stream;
     if (!stream.Open(out, false)) return 1;
 
     const auto start = Clock::now();
-    NCurl curl;
-    NCurlOptions options = InstallerTransfer();
-    const int result = curl.Download(url, &stream, &progress, options);
+    HttpDownloader downloader;
+    DownloadOptions options = InstallerTransfer();
+    const DownloadResult result = downloader.Download(url, &stream, &progress, options);
     const auto end = Clock::now();
     const double returnedAt =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     stream.Close();
 
     const double seconds = std::chrono::duration<double>(end - start).count();
-    printf("result=%d seconds=%.3f rss_start_kib=%ld rss_max_kib=%ld progress_calls=%ld", result,
-           seconds, startRss, progress.maxRss, progress.calls);
+    printf("result=%s seconds=%.3f rss_start_kib=%ld rss_max_kib=%ld progress_calls=%ld",
+           DownloadResultName(result), seconds, startRss, progress.maxRss, progress.calls);
     printf(" returned_at=%.6f\n", returnedAt);
     return 0;
 }

@@ -8,16 +8,17 @@
 #include "base/prefs.h"
 #include "test_server.h"
 #include "ui/language.h"
-#include "update/nupdate.h"
+#include "update/updater.h"
 
 namespace {
 
 const char kDocument[] = "download/" QUIETLIGHT_UPDATE_DOCUMENT_NAME;
 
-class ReadUpdate : public NUpdate {
+class ReadUpdate : public Updater {
 public:
     explicit ReadUpdate(int port = 0, const std::string& base = "")
-        : NUpdate(server.Url(base, port), "download/", "Quietlight", "1.0.0 Beta", 0) {}
+        : Updater(server.Url(base, port), "download/", "Quietlight", "1.0.0 Beta",
+                  UpdateCheckKind::AtStartup) {}
     wxString Signature() const { return m_signature; }
     // Whether the local copy of the document is in the private folder.
     bool LocalCopyLeft() const { return access((m_tempDir + m_xmlFileName).fn_str(), F_OK) == 0; }
@@ -35,40 +36,43 @@ TEST(UpdateDocument, WhatACheckReads) {
     const struct {
         const char* what;
         const char* document;  // null: no document on the server (404)
-        int result;
+        UpdateInfo result;
         const char* versions;
         const char* notes;
     } cases[] = {
         {"two newer versions, newest first",
          "<root><update version='1.0.1'><en>one</en><fr>un</fr></update>"
          "<update version='1.0.0'><en>zero</en></update></root>",
-         1, "1.0.1|1.0.0", "one|zero"},
-        {"the running version first", "<root><update version='1.0.0 Beta'/>"
-                                      "<update version='2.0.0'/></root>", 0, "", ""},
-        {"reading stops at the first older entry", "<root><update version='0.9.0'/>"
-                                                   "<update version='2.0.0'/></root>", 0, "", ""},
+         UpdateInfo::NewerVersions, "1.0.1|1.0.0", "one|zero"},
+        {"the running version first",
+         "<root><update version='1.0.0 Beta'/><update version='2.0.0'/></root>",
+         UpdateInfo::NothingNewer, "", ""},
+        {"reading stops at the first older entry",
+         "<root><update version='0.9.0'/><update version='2.0.0'/></root>",
+         UpdateInfo::NothingNewer, "", ""},
         {"an entry without a version ends the list",
          "<root><update version='1.2.0'><en>a</en></update><update><en>b</en></update>"
-         "<update version='1.1.0'/></root>", 1, "1.2.0", "a"},
+         "<update version='1.1.0'/></root>", UpdateInfo::NewerVersions, "1.2.0", "a"},
         {"the first entry without a version", "<root><update/><update version='2.0.0'/></root>",
-         0, "", ""},
+         UpdateInfo::NothingNewer, "", ""},
         {"declaration, comments and other elements are skipped",
          "<?xml version='1.0' encoding='UTF-8'?><!-- site --><root><news/>"
          "<update version='1.1.0 RC1'><de>x</de><en><![CDATA[<b>bold</b> &amp;]]></en>"
          "<en>second</en></update></root>",
-         1, "1.1.0 RC1", "<b>bold</b> &amp;"},
-        {"escaped markup in the notes", "<root><update version='2.0.0'>"
-                                         "<en>&lt;ul&gt;&lt;li&gt;x&lt;/li&gt;&lt;/ul&gt;</en>"
-                                         "</update></root>", 1, "2.0.0", "<ul><li>x</li></ul>"},
+         UpdateInfo::NewerVersions, "1.1.0 RC1", "<b>bold</b> &amp;"},
+        {"escaped markup in the notes",
+         "<root><update version='2.0.0'>"
+         "<en>&lt;ul&gt;&lt;li&gt;x&lt;/li&gt;&lt;/ul&gt;</en></update></root>",
+         UpdateInfo::NewerVersions, "2.0.0", "<ul><li>x</li></ul>"},
         {"notes missing or starting with an element",
          "<root><update version='2.0.0'/><update version='1.5.0'><en><b>x</b></en></update></root>",
-         1, "2.0.0|1.5.0", "|"},
-        {"an empty root", "<root/>", -1, "", ""},
-        {"a root without entries", "<root><news/></root>", -1, "", ""},
-        {"no root", "<site><update version='2.0.0'/></site>", -1, "", ""},
-        {"malformed XML", "<root><update version='2.0.0'></root>", -1, "", ""},
-        {"not XML at all", "Just text", -1, "", ""},
-        {"a 404 error page", nullptr, -1, "", ""},
+         UpdateInfo::NewerVersions, "2.0.0|1.5.0", "|"},
+        {"an empty root", "<root/>", UpdateInfo::Unreadable, "", ""},
+        {"a root without entries", "<root><news/></root>", UpdateInfo::Unreadable, "", ""},
+        {"no root", "<site><update version='2.0.0'/></site>", UpdateInfo::Unreadable, "", ""},
+        {"malformed XML", "<root><update version='2.0.0'></root>", UpdateInfo::Unreadable, "", ""},
+        {"not XML at all", "Just text", UpdateInfo::Unreadable, "", ""},
+        {"a 404 error page", nullptr, UpdateInfo::Unreadable, "", ""},
     };
     for (const auto& c : cases) {
         if (c.document) server.Serve(kDocument, c.document);
@@ -76,7 +80,7 @@ TEST(UpdateDocument, WhatACheckReads) {
         ReadUpdate update;
         EXPECT_EQ(update.ReadUpdateInfo(), c.result) << c.what;
         // A document that could not be read is not left behind.
-        EXPECT_EQ(update.LocalCopyLeft(), c.result != -1) << c.what;
+        EXPECT_EQ(update.LocalCopyLeft(), c.result != UpdateInfo::Unreadable) << c.what;
         EXPECT_EQ(Joined(update.Versions()), c.versions) << c.what;
         EXPECT_EQ(Joined(update.Notes()), c.notes) << c.what;
     }
@@ -91,9 +95,9 @@ TEST(UpdateDocument, FrenchNotesForAFrenchDisplay) {
     lang_affichage = kLangEnglish;
     ReadUpdate english;
     lang_affichage = saved;
-    ASSERT_EQ(french.ReadUpdateInfo(), 1);
+    ASSERT_EQ(french.ReadUpdateInfo(), UpdateInfo::NewerVersions);
     EXPECT_EQ(french.Notes()[0], wxString::FromUTF8("Corrections à la volée"));
-    ASSERT_EQ(english.ReadUpdateInfo(), 1);
+    ASSERT_EQ(english.ReadUpdateInfo(), UpdateInfo::NewerVersions);
     EXPECT_EQ(english.Notes()[0], "Fixes");
 }
 
@@ -101,7 +105,7 @@ TEST(UpdateDocument, TheNewestEntryCarriesTheInstallersSignature) {
     server.Serve(kDocument, "<root><update version='1.2.0' signature='c2lnbmF0dXJl'/>"
                             "<update version='1.1.0' signature='b2xk'/></root>");
     ReadUpdate update;
-    ASSERT_EQ(update.ReadUpdateInfo(), 1);
+    ASSERT_EQ(update.ReadUpdateInfo(), UpdateInfo::NewerVersions);
     EXPECT_EQ(update.Signature(), "c2lnbmF0dXJl");
 }
 
@@ -129,9 +133,10 @@ TEST(UpdateDocument, UnreachableOrUntrustedServerIsAFailure) {
     for (int port : {server.closedPort, server.untrustedPort, server.wrongHostPort}) {
         ReadUpdate update(port);
         // Read wrongly, Check would show the offer and wait for a person: stop here instead.
-        ASSERT_EQ(update.ReadUpdateInfo(), -1) << port;
+        ASSERT_EQ(update.ReadUpdateInfo(), UpdateInfo::Unreadable) << port;
         EXPECT_FALSE(update.LocalCopyLeft()) << port;
-        EXPECT_EQ(update.Check(), -1) << port;   // quiet: no message box without a display
+        // Quiet: no message box without a display.
+        EXPECT_EQ(update.Check(), OfferChoice::NoOffer) << port;
     }
 }
 
@@ -145,11 +150,11 @@ TEST(UpdateDocument, ADocumentOverOneMebibyteIsNotReadNorKept) {
     for (const std::string base : {"", "chunked/"}) {
         server.Serve(kDocument, sized(1 << 20));
         ReadUpdate atLimit(0, base);
-        EXPECT_EQ(atLimit.ReadUpdateInfo(), 1) << base;
+        EXPECT_EQ(atLimit.ReadUpdateInfo(), UpdateInfo::NewerVersions) << base;
 
         server.Serve(kDocument, sized((1 << 20) + 1));
         ReadUpdate over(0, base);
-        EXPECT_EQ(over.ReadUpdateInfo(), -1) << base;
+        EXPECT_EQ(over.ReadUpdateInfo(), UpdateInfo::Unreadable) << base;
         EXPECT_FALSE(over.LocalCopyLeft()) << base;
     }
 }

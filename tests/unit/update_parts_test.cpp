@@ -10,17 +10,17 @@
 #include <wx/utils.h>
 
 #include "base/prefs.h"
-#include "net/ncurl.h"
+#include "net/http_download.h"
 #include "net/progress_pacer.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 #include "ui/language.h"
 #include "update/installer_launcher.h"
 #include "update/installer_verification.h"
-#include "update/nupdate.h"
 #include "update/refused_version.h"
 #include "update/release_notes_view.h"
 #include "update/signature_verifier.h"
+#include "update/updater.h"
 
 namespace {
 
@@ -72,14 +72,14 @@ bool VerifyContent(const TempDir& dir, const std::string& content, const std::st
     return ok;
 }
 
-// An NUpdate whose check found the given versions.
-class FoundUpdate : public NUpdate {
+// An Updater whose check found the given versions.
+class FoundUpdate : public Updater {
 public:
     FoundUpdate(const wxArrayString& versions, const wxArrayString& notes)
-        : NUpdate("https://example.org/", "download/", "Quietlight", "1.0.0 Beta", 1) {
+        : Updater("https://example.org/", "download/", "Quietlight", "1.0.0 Beta",
+                  UpdateCheckKind::OnRequest) {
         m_versions = versions;
         m_notes = notes;
-        m_updateFound = versions.empty() ? 0 : 1;
     }
 };
 
@@ -279,7 +279,7 @@ TEST(Offer, OnlyWebLinksOfTheNotesLeaveForTheBrowser) {
 
 TEST(Offer, WithoutANewerVersionNothingIsOfferedOrOpened) {
     FoundUpdate update({}, {});
-    EXPECT_EQ(update.AskUser(), -1);
+    EXPECT_EQ(update.AskUser(), OfferChoice::NoOffer);
     EXPECT_FALSE(update.OpenWebPage());
 }
 

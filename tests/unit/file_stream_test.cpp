@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "net/nstream.h"
+#include "net/file_stream.h"
 #include "temp_dir.h"
 
 namespace {
@@ -25,7 +25,7 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 
 // Every line ReadLine yields with the given capacity, until it returns false.
 std::vector<std::string> Lines(const std::string& path, size_t capacity) {
-    NStreamIn in;
+    InputFile in;
     EXPECT_TRUE(in.Open(path));
     std::vector<std::string> lines;
     std::vector<char> buffer(capacity + 1);
@@ -39,28 +39,28 @@ std::vector<std::string> Lines(const std::string& path, size_t capacity) {
 
 } // namespace
 
-TEST(NStream, OpenTruncatesOrAppends) {
+TEST(FileStream, OpenTruncatesOrAppends) {
     TempDir dir;
     const std::string path = dir / "file";
     WriteAll(path, "old content");
     {
-        NStreamOut out;
+        OutputFile out;
         ASSERT_TRUE(out.Open(path, true));
         EXPECT_EQ(out.Write("+more", 0), 5u);
     }
     EXPECT_EQ(ReadAll(path), "old content+more");
     {
-        NStreamOut out;
+        OutputFile out;
         ASSERT_TRUE(out.Open(path, false));
         EXPECT_EQ(out.Write("new", 0), 3u);
     }
     EXPECT_EQ(ReadAll(path), "new");
 }
 
-TEST(NStream, WriteCountsBytesAndTextRuleAppliesOnlyToSizeZero) {
+TEST(FileStream, WriteCountsBytesAndTextRuleAppliesOnlyToSizeZero) {
     TempDir dir;
     const std::string path = dir / "file";
-    NStreamOut out;
+    OutputFile out;
     ASSERT_TRUE(out.Open(path, false));
     EXPECT_EQ(out.Write("abc", 0), 3u);
     EXPECT_EQ(out.Write("", 0), 0u);
@@ -71,12 +71,12 @@ TEST(NStream, WriteCountsBytesAndTextRuleAppliesOnlyToSizeZero) {
     EXPECT_EQ(ReadAll(path), std::string("abc\0\0\0\0\0", 8));
 }
 
-TEST(NStream, OutputGathersBlocksIntoLargeWrites) {
+TEST(FileStream, OutputGathersBlocksIntoLargeWrites) {
     // A download arrives in blocks of up to 16 KiB; they reach the file 64 KiB at a time.
     TempDir dir;
     for (bool fresh : {false, true}) {
         const std::string path = dir / (fresh ? "new" : "opened");
-        NStreamOut out;
+        OutputFile out;
         ASSERT_TRUE(fresh ? out.OpenNew(path) : out.Open(path, false));
         const std::string block(16 * 1024 - 1, 'b');
         for (int i = 0; i < 4; ++i) ASSERT_EQ(out.Write(block.data(), block.size()), block.size());
@@ -89,15 +89,15 @@ TEST(NStream, OutputGathersBlocksIntoLargeWrites) {
     }
 }
 
-TEST(NStream, ClosedStreamsDoNothing) {
-    NStreamOut out;
+TEST(FileStream, ClosedStreamsDoNothing) {
+    OutputFile out;
     EXPECT_FALSE(out.IsOk());
     EXPECT_EQ(out.Write("abc", 3), 0u);
     EXPECT_EQ(out.GetFile(), nullptr);
     out.Close();
     out.Close();
 
-    NStreamIn in;
+    InputFile in;
     EXPECT_EQ(in.GetFile(), nullptr);
     EXPECT_EQ(in.GetC(), -1);
     EXPECT_EQ(in.Tell(), -1);
@@ -105,19 +105,19 @@ TEST(NStream, ClosedStreamsDoNothing) {
     EXPECT_EQ(in.GetFile(), nullptr);
 }
 
-TEST(NStream, ReaderSeesEveryByteAfterClose) {
+TEST(FileStream, ReaderSeesEveryByteAfterClose) {
     TempDir dir;
     const std::string path = dir / "file";
     std::string bytes;
     for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 7 % 256);
     {
-        NStreamOut out;
+        OutputFile out;
         ASSERT_TRUE(out.Open(path, false));
         for (size_t at = 0; at < bytes.size(); at += 1000)
             ASSERT_EQ(out.Write(bytes.data() + at, 1000), 1000u);
         out.Close();
     }
-    NStreamIn in;
+    InputFile in;
     ASSERT_TRUE(in.Open(path));
     ASSERT_NE(in.GetFile(), nullptr);
     std::string back(bytes.size(), '\0');
@@ -125,14 +125,14 @@ TEST(NStream, ReaderSeesEveryByteAfterClose) {
     EXPECT_EQ(back, bytes);
 }
 
-TEST(NStream, OpenNewCreatesAPrivateFileAndNeverFollowsALink) {
+TEST(FileStream, OpenNewCreatesAPrivateFileAndNeverFollowsALink) {
     TempDir dir;
     const std::string path = dir / "download";
     const std::string victim = dir / "victim";
     WriteAll(victim, "keep me");
     ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
 
-    NStreamOut out;
+    OutputFile out;
     ASSERT_TRUE(out.OpenNew(path));
     out.Write("fresh", 0);
     out.Close();
@@ -145,7 +145,7 @@ TEST(NStream, OpenNewCreatesAPrivateFileAndNeverFollowsALink) {
     EXPECT_EQ(ReadAll(path), "fresh");
 }
 
-TEST(NStream, ReadLineEndsAndCapacity) {
+TEST(FileStream, ReadLineEndsAndCapacity) {
     TempDir dir;
     const std::string path = dir / "lines";
     WriteAll(path, "a\r\nb\n\rc\n\nd");
@@ -156,11 +156,11 @@ TEST(NStream, ReadLineEndsAndCapacity) {
     EXPECT_TRUE(Lines(path, 3).empty());
 }
 
-TEST(NStream, WideLinesAndTokens) {
+TEST(FileStream, WideLinesAndTokens) {
     TempDir dir;
     const std::string path = dir / "text";
     WriteAll(path, "Fran\xc3\xa7" "ais\nFran\xe7" "ais\n  d\xc3\xa9j\xc3\xa0 vu");
-    NStreamIn in;
+    InputFile in;
     ASSERT_TRUE(in.Open(path));
     wchar_t line[20] = {};
     ASSERT_TRUE(in.ReadLineUtf8(line, 19));
@@ -171,11 +171,11 @@ TEST(NStream, WideLinesAndTokens) {
     EXPECT_EQ(std::wstring(line), L"d\u00e9j\u00e0");
 }
 
-TEST(NStream, NumbersReadAndWrittenAsWords) {
+TEST(FileStream, NumbersReadAndWrittenAsWords) {
     TempDir dir;
     const std::string path = dir / "numbers";
     {
-        NStreamOut out;
+        OutputFile out;
         ASSERT_TRUE(out.Open(path, false));
         out << int32_t(-42) << ' ' << uint16_t(65535) << ' ' << 2.5 << ' ' << 1e-7f << ' '
             << L"\u00e9t\u00e9";
@@ -184,7 +184,7 @@ TEST(NStream, NumbersReadAndWrittenAsWords) {
 
     // A word past the number's type, and one that is no number, read as 0.
     WriteAll(path, "  42 x 70000 2.5 7");
-    NStreamIn in;
+    InputFile in;
     ASSERT_TRUE(in.Open(path));
     int32_t i = -1, j = -1;
     int16_t s = -1;
@@ -206,17 +206,17 @@ struct CommaDecimal : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
 };
 
-TEST(NStream, DecimalPointWhateverTheLocale) {
+TEST(FileStream, DecimalPointWhateverTheLocale) {
     const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
     TempDir dir;
     const std::string path = dir / "real";
     WriteAll(path, "2.5");
     double d = 0;
     {
-        NStreamIn in;
+        InputFile in;
         ASSERT_TRUE(in.Open(path));
         in >> d;
-        NStreamOut out;
+        OutputFile out;
         ASSERT_TRUE(out.Open(path, false));
         out << 0.25;
     }
@@ -225,11 +225,11 @@ TEST(NStream, DecimalPointWhateverTheLocale) {
     EXPECT_EQ(ReadAll(path), "0.25");
 }
 
-TEST(NStream, QuotedStrings) {
+TEST(FileStream, QuotedStrings) {
     TempDir dir;
     const std::string path = dir / "quoted";
     {
-        NStreamOut out;
+        OutputFile out;
         ASSERT_TRUE(out.Open(path, false));
         EXPECT_FALSE(WriteQuoted(out, L"say \"hi\"", '"'));
         EXPECT_TRUE(WriteQuoted(out, L"hi", '"'));
@@ -239,7 +239,7 @@ TEST(NStream, QuotedStrings) {
 
     // Too long for 999 bytes, then unterminated: both refused, the stream where it was.
     WriteAll(path, "\"" + std::string(1000, 'x') + "\" \"ok\" \"open");
-    NStreamIn in;
+    InputFile in;
     ASSERT_TRUE(in.Open(path));
     wchar_t text[8] = {};
     EXPECT_FALSE(ReadQuoted(in, text, 8, '"'));
@@ -253,17 +253,17 @@ TEST(NStream, QuotedStrings) {
     EXPECT_EQ(in.Tell(), before);
 }
 
-TEST(NStream, Sections) {
+TEST(FileStream, Sections) {
     TempDir dir;
     const std::string path = dir / "sections";
     {
-        NStreamOut out;
+        OutputFile out;
         ASSERT_TRUE(out.Open(path, false));
         EXPECT_TRUE(WriteSection(out, L"Pr\u00e9f\u00e9rences"));
         out << "value 1\n";
         EXPECT_FALSE(WriteSection(out, nullptr));
     }
-    NStreamIn in;
+    InputFile in;
     ASSERT_TRUE(in.Open(path));
     EXPECT_TRUE(FindSection(in, L"Pr\u00e9f\u00e9rences"));
     char word[10] = {};

@@ -1,4 +1,4 @@
-#include "update/nupdate.h"
+#include "update/updater.h"
 
 #include <cstdio>
 #include <tinyxml2.h>
@@ -9,8 +9,8 @@
 #include "base/early_signals.h"
 #include "base/prefs.h"
 #include "base/runtime_dir.h"
-#include "net/ncurl.h"
-#include "net/nstream.h"
+#include "net/file_stream.h"
+#include "net/http_download.h"
 #include "ui/language.h"
 #include "update/refused_version.h"
 #include "update/update_transfers.h"
@@ -22,9 +22,9 @@ wxString FromUtf8(const char* text) { return text ? wxString::FromUTF8Unchecked(
 
 } // namespace
 
-NUpdate::NUpdate(const wxString& baseUrl, const wxString& downloadPath, const wxString& appName,
-                 const wxString& appVersion, int interactive)
-    : m_interactive(interactive),
+Updater::Updater(const wxString& baseUrl, const wxString& downloadPath, const wxString& appName,
+                 const wxString& appVersion, UpdateCheckKind kind)
+    : m_kind(kind),
       m_baseUrl(baseUrl),
       m_downloadPath(downloadPath),
       m_appName(appName),
@@ -46,73 +46,74 @@ NUpdate::NUpdate(const wxString& baseUrl, const wxString& downloadPath, const wx
     if (!dir.empty()) m_tempDir = dir + "/";
 }
 
-void NUpdate::SetBitmap(const wxBitmap& bitmap) { m_bitmap = bitmap; }
+void Updater::SetBitmap(const wxBitmap& bitmap) { m_bitmap = bitmap; }
 
-int NUpdate::Check() {
-    const int read = ReadUpdateInfo();
-    if (read == -1) {
+OfferChoice Updater::Check() {
+    const UpdateInfo read = ReadUpdateInfo();
+    if (read == UpdateInfo::Unreadable) {
         // A session that ended during the transfer is not told the site was unreachable.
-        if (m_interactive == 1 && !SessionEndSignalled()) {
+        if (m_kind == UpdateCheckKind::OnRequest && !SessionEndSignalled()) {
             wxMessageBox(wxGetTranslation("Unable to reach the Internet server.\n") + m_baseUrl +
                              wxGetTranslation("\n\nTry later."),
                          m_appName + wxGetTranslation(" - Update Error"), wxOK | wxICON_ERROR,
                          nullptr);
         }
-        return -1;
+        return OfferChoice::NoOffer;
     }
-    if (read == 0) {
-        if (m_interactive == 1) {
+    if (read == UpdateInfo::NothingNewer) {
+        if (m_kind == UpdateCheckKind::OnRequest) {
             wxMessageBox(wxGetTranslation("No update available."),
                          m_appName + wxGetTranslation(" - Update"), wxOK | wxICON_INFORMATION,
                          nullptr);
         }
-        return 0;
+        return OfferChoice::NoOffer;
     }
     // Only the newest version's installer is on the site: when this machine's installer refused
     // it, offering it again at every start would loop. A newer version, or the user's own
     // check, offers it as before.
-    if (m_interactive == 0 && m_versions[0] == ReadRefusedVersion(RefusedVersionPath())) {
+    if (m_kind == UpdateCheckKind::AtStartup &&
+        m_versions[0] == ReadRefusedVersion(RefusedVersionPath())) {
         std::fprintf(stderr, "quietlight: %s is not offered at start-up: the installer refused it\n",
                      static_cast<const char*>(m_versions[0].utf8_str()));
-        return 0;
+        return OfferChoice::NoOffer;
     }
     return AskUser();
 }
 
-int NUpdate::ReadUpdateInfo() {
-    if (m_tempDir.empty()) return -1;
+UpdateInfo Updater::ReadUpdateInfo() {
+    if (m_tempDir.empty()) return UpdateInfo::Unreadable;
     const wxString path = m_tempDir + m_xmlFileName;
     // A session that ends meanwhile stops the transfer and waits for the clean-up below.
     const SessionEndDeferred deferred;
-    const int read = FetchAndRead(path);
+    const UpdateInfo read = FetchAndRead(path);
     // What could not be read (cut short, too large, not a document) is of use to nobody, and
     // the private folder is usually in memory.
-    if (read == -1) unlink(path.fn_str());
+    if (read == UpdateInfo::Unreadable) unlink(path.fn_str());
     return read;
 }
 
-int NUpdate::FetchAndRead(const wxString& path) {
+UpdateInfo Updater::FetchAndRead(const wxString& path) {
     const wxString url = m_baseUrl + m_downloadPath + m_xmlFileName;
-    NStreamOut out;
-    if (!out.OpenNew(path)) return -1;
-    NCurl curl;
-    const int result = curl.Download(url, &out, nullptr, UpdateDocumentTransfer());
+    OutputFile out;
+    if (!out.OpenNew(path)) return UpdateInfo::Unreadable;
+    HttpDownloader downloader;
+    const DownloadResult result = downloader.Download(url, &out, nullptr, UpdateDocumentTransfer());
     out.Close();
-    if (result != 0) return -1;
+    if (result != DownloadResult::Complete) return UpdateInfo::Unreadable;
 
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     {
-        NStreamIn in;
+        InputFile in;
         in.Open(path);
         FILE* file = in.GetFile();
-        if (!file) return -1;
-        if (document.LoadFile(file) != tinyxml2::XML_SUCCESS) return -1;
+        if (!file) return UpdateInfo::Unreadable;
+        if (document.LoadFile(file) != tinyxml2::XML_SUCCESS) return UpdateInfo::Unreadable;
     }
 
     const tinyxml2::XMLElement* root = document.FirstChildElement("root");
-    if (!root) return -1;
+    if (!root) return UpdateInfo::Unreadable;
     const tinyxml2::XMLElement* entry = root->FirstChildElement("update");
-    if (!entry) return -1;
+    if (!entry) return UpdateInfo::Unreadable;
 
     const wxCharBuffer lang = m_langCode.utf8_str();
     for (; entry; entry = entry->NextSiblingElement("update")) {
@@ -128,7 +129,5 @@ int NUpdate::FetchAndRead(const wxString& path) {
         m_versions.Add(v);
         m_notes.Add(notesText);
     }
-    if (m_versions.empty()) return 0;
-    m_updateFound = 1;
-    return 1;
+    return NewerFound() ? UpdateInfo::NewerVersions : UpdateInfo::NothingNewer;
 }

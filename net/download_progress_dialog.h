@@ -4,17 +4,17 @@
 #include <cstdint>
 #include <wx/progdlg.h>
 
-#include "net/ncurl.h"
+#include "net/http_download.h"
 #include "net/progress_pacer.h"
 
 class wxButton;
 
-class NCurlProgressGraph : public NCurlProgress, public wxProgressDialog {
+class DownloadProgressDialog : public DownloadProgress, public wxProgressDialog {
 public:
     // `clockMs` is a monotonic clock in milliseconds (wrapping at 32 bits is fine): the pacing
     // must not freeze when the wall clock is stepped back.
     using Clock = uint32_t (*)();
-    NCurlProgressGraph(const wxString& title, const wxString& message, Clock clockMs);
+    DownloadProgressDialog(const wxString& title, const wxString& message, Clock clockMs);
     // The dialog's Cancel button, for a caller that labels it itself.
     wxButton* CancelButton();
     // Shows the percentage, paced (see ProgressPacer). False once Cancel was pressed.

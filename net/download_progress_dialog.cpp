@@ -1,19 +1,19 @@
-#include "net/ncurl_progress_graph.h"
+#include "net/download_progress_dialog.h"
 
 #include <wx/button.h>
 #include <wx/evtloop.h>
 
-NCurlProgressGraph::NCurlProgressGraph(const wxString& title, const wxString& message,
-                                       Clock clockMs)
+DownloadProgressDialog::DownloadProgressDialog(const wxString& title, const wxString& message,
+                                               Clock clockMs)
     : wxProgressDialog(title, message, 100, nullptr,
                        wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE),
       m_clockMs(clockMs) {}
 
-wxButton* NCurlProgressGraph::CancelButton() {
+wxButton* DownloadProgressDialog::CancelButton() {
     return wxDynamicCast(FindWindow(wxID_CANCEL), wxButton);
 }
 
-bool NCurlProgressGraph::Show(uint32_t total, uint32_t now) {
+bool DownloadProgressDialog::Show(uint32_t total, uint32_t now) {
     int percent = 0;
     switch (m_pacer.Next(total, now, m_clockMs(), percent)) {
         case ProgressPacer::kRedraw:

@@ -1,4 +1,4 @@
-#include "net/nstream.h"
+#include "net/file_stream.h"
 
 #include <cctype>
 #include <cerrno>
@@ -29,58 +29,58 @@ FILE* FileOf(wxStreamBase* stream) {
 
 } // namespace
 
-// ---------------------------------------------------------------- NStream
+// ---------------------------------------------------------------- FileStream
 
-NStream::NStream() : m_cp1252(wxFONTENCODING_CP1252), m_utf8(wxFONTENCODING_UTF8) {}
-NStream::~NStream() = default;
-FILE* NStream::GetFile() const { return nullptr; }
+FileStream::FileStream() : m_cp1252(wxFONTENCODING_CP1252), m_utf8(wxFONTENCODING_UTF8) {}
+FileStream::~FileStream() = default;
+FILE* FileStream::GetFile() const { return nullptr; }
 
-// ---------------------------------------------------------------- NStreamIn
+// ---------------------------------------------------------------- InputFile
 
-NStreamIn::NStreamIn() = default;
-NStreamIn::~NStreamIn() { Close(); }
+InputFile::InputFile() = default;
+InputFile::~InputFile() { Close(); }
 
-void NStreamIn::Close() {
+void InputFile::Close() {
     delete m_stream;
     m_stream = nullptr;
 }
 
-bool NStreamIn::IsOk() const { return m_stream && m_stream->IsOk(); }
+bool InputFile::IsOk() const { return m_stream && m_stream->IsOk(); }
 
-void NStreamIn::ResetError() {
+void InputFile::ResetError() {
     if (m_stream) m_stream->Reset();
 }
 
-FILE* NStreamIn::GetFile() const { return m_stream ? FileOf(m_stream) : nullptr; }
+FILE* InputFile::GetFile() const { return m_stream ? FileOf(m_stream) : nullptr; }
 
-bool NStreamIn::Open(const wxString& path) {
+bool InputFile::Open(const wxString& path) {
     m_stream = new wxFFileInputStream(path, "rb");
     return IsOk();
 }
 
-bool NStreamIn::Seek(int32_t offset) {
+bool InputFile::Seek(int32_t offset) {
     if (!IsOk() || !m_stream->IsSeekable()) return false;
     return m_stream->SeekI(offset, wxFromStart) != wxInvalidOffset;
 }
 
-int32_t NStreamIn::Tell() const {
+int32_t InputFile::Tell() const {
     if (!IsOk()) return -1;
     return static_cast<int32_t>(m_stream->TellI());
 }
 
-int NStreamIn::GetC() {
+int InputFile::GetC() {
     if (!IsOk()) return -1;
     const int byte = m_stream->GetC();
     return byte == wxEOF ? -1 : byte & 0xFF;
 }
 
-size_t NStreamIn::Read(void* buffer, size_t size) {
+size_t InputFile::Read(void* buffer, size_t size) {
     if (!IsOk() || !buffer || size == 0) return 0;
     m_stream->Read(buffer, size);
     return m_stream->LastRead();
 }
 
-bool NStreamIn::PeekByte(int& byte) {
+bool InputFile::PeekByte(int& byte) {
     if (!IsOk()) return false;
     const char c = m_stream->Peek();
     if (!m_stream->IsOk()) return false;
@@ -88,7 +88,7 @@ bool NStreamIn::PeekByte(int& byte) {
     return true;
 }
 
-bool NStreamIn::ReadLine(char* buffer, size_t capacity) {
+bool InputFile::ReadLine(char* buffer, size_t capacity) {
     if (!IsOk() || !buffer || capacity == 0) return false;
     int next;
     if (!PeekByte(next)) return false;
@@ -105,7 +105,7 @@ bool NStreamIn::ReadLine(char* buffer, size_t capacity) {
     return true;
 }
 
-bool NStreamIn::ReadWideLine(wchar_t* buffer, size_t count, wxMBConv& conv, bool token) {
+bool InputFile::ReadWideLine(wchar_t* buffer, size_t count, wxMBConv& conv, bool token) {
     if (!IsOk() || !buffer || count == 0) return false;
     char* bytes = static_cast<char*>(calloc(count + 1, 4));
     if (!bytes) return false;
@@ -115,15 +115,15 @@ bool NStreamIn::ReadWideLine(wchar_t* buffer, size_t count, wxMBConv& conv, bool
     return ok;
 }
 
-bool NStreamIn::ReadLineUtf8(wchar_t* buffer, size_t count) {
+bool InputFile::ReadLineUtf8(wchar_t* buffer, size_t count) {
     return ReadWideLine(buffer, count, m_utf8, false);
 }
 
-bool NStreamIn::ReadLineCp1252(wchar_t* buffer, size_t count) {
+bool InputFile::ReadLineCp1252(wchar_t* buffer, size_t count) {
     return ReadWideLine(buffer, count, m_cp1252, false);
 }
 
-size_t NStreamIn::ReadToken(char* buffer, size_t capacity) {
+size_t InputFile::ReadToken(char* buffer, size_t capacity) {
     if (!IsOk() || !buffer || capacity == 0) return 0;
     SkipSpaces();
     size_t stored = 0;
@@ -136,11 +136,11 @@ size_t NStreamIn::ReadToken(char* buffer, size_t capacity) {
     return stored;
 }
 
-bool NStreamIn::ReadTokenUtf8(wchar_t* buffer, size_t count) {
+bool InputFile::ReadTokenUtf8(wchar_t* buffer, size_t count) {
     return ReadWideLine(buffer, count, m_utf8, true);
 }
 
-void NStreamIn::Ignore(size_t count, int delimiter) {
+void InputFile::Ignore(size_t count, int delimiter) {
     if (!IsOk()) return;
     for (size_t read = 0; read < count; ++read) {
         const int byte = GetC();
@@ -148,24 +148,24 @@ void NStreamIn::Ignore(size_t count, int delimiter) {
     }
 }
 
-void NStreamIn::SkipSpaces() {
+void InputFile::SkipSpaces() {
     int next;
     while (PeekByte(next) && IsSpace(next)) GetC();
 }
 
-void NStreamIn::SkipSpace() {
+void InputFile::SkipSpace() {
     int next;
     if (PeekByte(next) && IsSpace(next)) GetC();
 }
 
-NStreamIn& NStreamIn::operator>>(char& value) {
+InputFile& InputFile::operator>>(char& value) {
     const int byte = GetC();
     if (byte >= 0) value = static_cast<char>(byte);
     return *this;
 }
 
 template <typename T, typename Parsed>
-NStreamIn& NStreamIn::ReadNumber(T& value, const char* format) {
+InputFile& InputFile::ReadNumber(T& value, const char* format) {
     if (!IsOk()) return *this;
     value = 0;
     char word[100] = {};
@@ -181,50 +181,50 @@ NStreamIn& NStreamIn::ReadNumber(T& value, const char* format) {
     return *this;
 }
 
-NStreamIn& NStreamIn::operator>>(int32_t& value) { return ReadNumber<int32_t, int>(value, "%d"); }
-NStreamIn& NStreamIn::operator>>(int16_t& value) { return ReadNumber<int16_t, int>(value, "%d"); }
-NStreamIn& NStreamIn::operator>>(uint32_t& value) {
+InputFile& InputFile::operator>>(int32_t& value) { return ReadNumber<int32_t, int>(value, "%d"); }
+InputFile& InputFile::operator>>(int16_t& value) { return ReadNumber<int16_t, int>(value, "%d"); }
+InputFile& InputFile::operator>>(uint32_t& value) {
     return ReadNumber<uint32_t, unsigned>(value, "%u");
 }
-NStreamIn& NStreamIn::operator>>(uint16_t& value) {
+InputFile& InputFile::operator>>(uint16_t& value) {
     return ReadNumber<uint16_t, unsigned>(value, "%u");
 }
-NStreamIn& NStreamIn::operator>>(long& value) { return ReadNumber<long, long>(value, "%ld"); }
-NStreamIn& NStreamIn::operator>>(unsigned long& value) {
+InputFile& InputFile::operator>>(long& value) { return ReadNumber<long, long>(value, "%ld"); }
+InputFile& InputFile::operator>>(unsigned long& value) {
     return ReadNumber<unsigned long, unsigned long>(value, "%lu");
 }
-NStreamIn& NStreamIn::operator>>(float& value) { return ReadNumber<float, float>(value, nullptr); }
-NStreamIn& NStreamIn::operator>>(double& value) {
+InputFile& InputFile::operator>>(float& value) { return ReadNumber<float, float>(value, nullptr); }
+InputFile& InputFile::operator>>(double& value) {
     return ReadNumber<double, double>(value, nullptr);
 }
 
-// ---------------------------------------------------------------- NStreamOut
+// ---------------------------------------------------------------- OutputFile
 
-NStreamOut::NStreamOut() = default;
-NStreamOut::~NStreamOut() { Close(); }
+OutputFile::OutputFile() = default;
+OutputFile::~OutputFile() { Close(); }
 
-void NStreamOut::Close() {
+void OutputFile::Close() {
     delete m_stream;
     m_stream = nullptr;
     m_buffer.reset();
 }
 
-bool NStreamOut::IsOk() const { return m_stream && m_stream->IsOk(); }
+bool OutputFile::IsOk() const { return m_stream && m_stream->IsOk(); }
 
-void NStreamOut::ResetError() {
+void OutputFile::ResetError() {
     if (m_stream) m_stream->Reset();
 }
 
-FILE* NStreamOut::GetFile() const { return m_stream ? FileOf(m_stream) : nullptr; }
+FILE* OutputFile::GetFile() const { return m_stream ? FileOf(m_stream) : nullptr; }
 
-bool NStreamOut::Open(const wxString& path, bool append) {
+bool OutputFile::Open(const wxString& path, bool append) {
     auto* stream = new wxFFileOutputStream(path, append ? "ab" : "wb");
     m_stream = stream;
     if (stream->IsOk()) BufferFile(stream->GetFile()->fp());
     return IsOk();
 }
 
-bool NStreamOut::OpenNew(const wxString& path) {
+bool OutputFile::OpenNew(const wxString& path) {
     const wxCharBuffer name = path.fn_str();
     if (unlink(name) != 0 && errno != ENOENT) {
         wxLogSysError(wxGetTranslation("Cannot remove the old file '%s'"), path);
@@ -243,18 +243,18 @@ bool NStreamOut::OpenNew(const wxString& path) {
     return Adopt(file);
 }
 
-void NStreamOut::BufferFile(FILE* file) {
+void OutputFile::BufferFile(FILE* file) {
     m_buffer.reset(new char[kOutputBufferSize]);
     setvbuf(file, m_buffer.get(), _IOFBF, kOutputBufferSize);
 }
 
-bool NStreamOut::Adopt(FILE* file) {
+bool OutputFile::Adopt(FILE* file) {
     BufferFile(file);
     m_stream = new wxFFileOutputStream(file);
     return IsOk();
 }
 
-size_t NStreamOut::Write(const void* data, size_t size) {
+size_t OutputFile::Write(const void* data, size_t size) {
     if (!data || !IsOk()) return 0;
     if (size == 0) size = strlen(static_cast<const char*>(data));
     if (size == 0) return 0;
@@ -262,28 +262,28 @@ size_t NStreamOut::Write(const void* data, size_t size) {
     return m_stream->LastWrite();
 }
 
-size_t NStreamOut::PutC(char byte) {
+size_t OutputFile::PutC(char byte) {
     if (!IsOk()) return 0;
     m_stream->PutC(byte);
     return m_stream->LastWrite();
 }
 
-NStreamOut& NStreamOut::operator<<(char value) {
+OutputFile& OutputFile::operator<<(char value) {
     PutC(value);
     return *this;
 }
 
-NStreamOut& NStreamOut::operator<<(const char* text) {
+OutputFile& OutputFile::operator<<(const char* text) {
     if (text) Write(text, 0);
     return *this;
 }
 
-NStreamOut& NStreamOut::operator<<(const wchar_t* text) {
+OutputFile& OutputFile::operator<<(const wchar_t* text) {
     if (text) *this << wxString(text);
     return *this;
 }
 
-NStreamOut& NStreamOut::operator<<(const wxString& text) {
+OutputFile& OutputFile::operator<<(const wxString& text) {
     const wxCharBuffer bytes = text.mb_str(wxMBConvUTF8());
     if (bytes.data()) Write(bytes.data(), 0);
     return *this;
@@ -292,14 +292,14 @@ NStreamOut& NStreamOut::operator<<(const wxString& text) {
 namespace {
 
 template <typename T>
-void WriteFormatted(NStreamOut& out, const char* format, T value) {
+void WriteFormatted(OutputFile& out, const char* format, T value) {
     char text[100] = {};
     snprintf(text, sizeof text - 1, format, value);
     out.Write(text, 0);
 }
 
 template <typename T>
-void WriteReal(NStreamOut& out, T value) {
+void WriteReal(OutputFile& out, T value) {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << value;
@@ -310,14 +310,14 @@ void WriteReal(NStreamOut& out, T value) {
 
 } // namespace
 
-NStreamOut& NStreamOut::operator<<(int32_t value) { WriteFormatted(*this, "%d", value); return *this; }
-NStreamOut& NStreamOut::operator<<(int16_t value) { WriteFormatted(*this, "%hd", value); return *this; }
-NStreamOut& NStreamOut::operator<<(long value) { WriteFormatted(*this, "%ld", value); return *this; }
-NStreamOut& NStreamOut::operator<<(uint32_t value) { WriteFormatted(*this, "%u", value); return *this; }
-NStreamOut& NStreamOut::operator<<(uint16_t value) { WriteFormatted(*this, "%hu", value); return *this; }
-NStreamOut& NStreamOut::operator<<(unsigned long value) {
+OutputFile& OutputFile::operator<<(int32_t value) { WriteFormatted(*this, "%d", value); return *this; }
+OutputFile& OutputFile::operator<<(int16_t value) { WriteFormatted(*this, "%hd", value); return *this; }
+OutputFile& OutputFile::operator<<(long value) { WriteFormatted(*this, "%ld", value); return *this; }
+OutputFile& OutputFile::operator<<(uint32_t value) { WriteFormatted(*this, "%u", value); return *this; }
+OutputFile& OutputFile::operator<<(uint16_t value) { WriteFormatted(*this, "%hu", value); return *this; }
+OutputFile& OutputFile::operator<<(unsigned long value) {
     WriteFormatted(*this, "%lu", value);
     return *this;
 }
-NStreamOut& NStreamOut::operator<<(float value) { WriteReal(*this, value); return *this; }
-NStreamOut& NStreamOut::operator<<(double value) { WriteReal(*this, value); return *this; }
+OutputFile& OutputFile::operator<<(float value) { WriteReal(*this, value); return *this; }
+OutputFile& OutputFile::operator<<(double value) { WriteReal(*this, value); return *this; }

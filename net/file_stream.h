@@ -10,12 +10,12 @@
 #include <wx/strconv.h>
 #include <wx/string.h>
 
-class NStream {
+class FileStream {
 public:
-    NStream();
-    virtual ~NStream();
-    NStream(const NStream&) = delete;
-    NStream& operator=(const NStream&) = delete;
+    FileStream();
+    virtual ~FileStream();
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
 
     virtual void Close() = 0;
     virtual bool IsOk() const = 0;
@@ -28,10 +28,10 @@ protected:
     wxCSConv m_utf8;
 };
 
-class NStreamIn : public NStream {
+class InputFile : public FileStream {
 public:
-    NStreamIn();
-    ~NStreamIn() override;
+    InputFile();
+    ~InputFile() override;
 
     void Close() override;
     bool IsOk() const override;
@@ -58,15 +58,15 @@ public:
     void SkipSpaces();
     void SkipSpace();
 
-    NStreamIn& operator>>(char& value);
-    NStreamIn& operator>>(int32_t& value);
-    NStreamIn& operator>>(int16_t& value);
-    NStreamIn& operator>>(uint32_t& value);
-    NStreamIn& operator>>(uint16_t& value);
-    NStreamIn& operator>>(long& value);
-    NStreamIn& operator>>(unsigned long& value);
-    NStreamIn& operator>>(float& value);
-    NStreamIn& operator>>(double& value);
+    InputFile& operator>>(char& value);
+    InputFile& operator>>(int32_t& value);
+    InputFile& operator>>(int16_t& value);
+    InputFile& operator>>(uint32_t& value);
+    InputFile& operator>>(uint16_t& value);
+    InputFile& operator>>(long& value);
+    InputFile& operator>>(unsigned long& value);
+    InputFile& operator>>(float& value);
+    InputFile& operator>>(double& value);
 
     // The UTF-8 converter, for the text functions that read quoted strings.
     wxMBConv& Utf8() { return m_utf8; }
@@ -76,15 +76,15 @@ private:
     bool PeekByte(int& byte);
     bool ReadWideLine(wchar_t* buffer, size_t count, wxMBConv& conv, bool token);
     template <typename T, typename Parsed>
-    NStreamIn& ReadNumber(T& value, const char* format);
+    InputFile& ReadNumber(T& value, const char* format);
 
     wxInputStream* m_stream = nullptr;
 };
 
-class NStreamOut : public NStream {
+class OutputFile : public FileStream {
 public:
-    NStreamOut();
-    ~NStreamOut() override;
+    OutputFile();
+    ~OutputFile() override;
 
     void Close() override;
     bool IsOk() const override;
@@ -101,18 +101,18 @@ public:
     size_t Write(const void* data, size_t size);
     size_t PutC(char byte);
 
-    NStreamOut& operator<<(char value);
-    NStreamOut& operator<<(const char* text);
-    NStreamOut& operator<<(const wchar_t* text);
-    NStreamOut& operator<<(const wxString& text);
-    NStreamOut& operator<<(int32_t value);
-    NStreamOut& operator<<(int16_t value);
-    NStreamOut& operator<<(long value);
-    NStreamOut& operator<<(uint32_t value);
-    NStreamOut& operator<<(uint16_t value);
-    NStreamOut& operator<<(unsigned long value);
-    NStreamOut& operator<<(float value);
-    NStreamOut& operator<<(double value);
+    OutputFile& operator<<(char value);
+    OutputFile& operator<<(const char* text);
+    OutputFile& operator<<(const wchar_t* text);
+    OutputFile& operator<<(const wxString& text);
+    OutputFile& operator<<(int32_t value);
+    OutputFile& operator<<(int16_t value);
+    OutputFile& operator<<(long value);
+    OutputFile& operator<<(uint32_t value);
+    OutputFile& operator<<(uint16_t value);
+    OutputFile& operator<<(unsigned long value);
+    OutputFile& operator<<(float value);
+    OutputFile& operator<<(double value);
 
 private:
     bool Adopt(FILE* file);
@@ -124,10 +124,10 @@ private:
 };
 
 // Positions `in` just after the first line holding `name` in square brackets.
-bool FindSection(NStreamIn& in, const wchar_t* name);
+bool FindSection(InputFile& in, const wchar_t* name);
 // Reads a string enclosed in `quote` into `buffer` (room for `count` wide characters). A string
 // longer than 999 bytes is refused like a missing one: the stream goes back where it was.
-bool ReadQuoted(NStreamIn& in, wchar_t* buffer, size_t count, char quote);
-bool WriteSection(NStreamOut& out, const wchar_t* name);
+bool ReadQuoted(InputFile& in, wchar_t* buffer, size_t count, char quote);
+bool WriteSection(OutputFile& out, const wchar_t* name);
 // Refuses (writes nothing) a text that holds the quote byte: it could not be read back.
-bool WriteQuoted(NStreamOut& out, const wchar_t* text, char quote);
+bool WriteQuoted(OutputFile& out, const wchar_t* text, char quote);

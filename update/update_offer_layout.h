@@ -9,12 +9,12 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-class BUpdateDialog : public wxDialog {
+class UpdateOfferLayout : public wxDialog {
 public:
-    BUpdateDialog(wxWindow* parent, wxWindowID id, const wxString& title,
-                  const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-                  long style = wxDEFAULT_DIALOG_STYLE);
-    ~BUpdateDialog() override;
+    UpdateOfferLayout(wxWindow* parent, wxWindowID id, const wxString& title,
+                      const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                      long style = wxDEFAULT_DIALOG_STYLE);
+    ~UpdateOfferLayout() override;
 
 protected:
     wxStaticBitmap* m_staticBitmap;

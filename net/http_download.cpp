@@ -1,16 +1,16 @@
-#include "net/ncurl.h"
+#include "net/http_download.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <curl/curl.h>
 #include <wx/strconv.h>
 
-#include "net/nstream.h"
+#include "net/file_stream.h"
 
 namespace {
 
-// 0 not initialised, 1 initialised, -1 initialisation failed for good.
-int curlGlobalState = 0;
+enum class GlobalInit { NotYet, Done, FailedForGood };
+GlobalInit curlGlobalState = GlobalInit::NotYet;
 
 // Applies the options in order; the first one refused ends the sequence with its code.
 class OptionSetter {
@@ -28,34 +28,67 @@ private:
     CURLcode m_result = CURLE_OK;
 };
 
+DownloadResult ResultOf(CURLcode code) {
+    switch (code) {
+        case CURLE_OK: return DownloadResult::Complete;
+        case CURLE_ABORTED_BY_CALLBACK: return DownloadResult::Cancelled;
+        case CURLE_OPERATION_TIMEDOUT: return DownloadResult::TimedOut;
+        case CURLE_FILESIZE_EXCEEDED: return DownloadResult::TooLarge;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT: return DownloadResult::Unreachable;
+        case CURLE_PEER_FAILED_VERIFICATION: return DownloadResult::Untrusted;
+        case CURLE_UNSUPPORTED_PROTOCOL: return DownloadResult::ProtocolRefused;
+        case CURLE_TOO_MANY_REDIRECTS: return DownloadResult::TooManyRedirections;
+        case CURLE_FAILED_INIT: return DownloadResult::NotStarted;
+        default: return DownloadResult::Failed;
+    }
+}
+
 } // namespace
 
+const char* DownloadResultName(DownloadResult result) {
+    switch (result) {
+        case DownloadResult::Complete: return "complete";
+        case DownloadResult::Cancelled: return "cancelled";
+        case DownloadResult::TimedOut: return "timed-out";
+        case DownloadResult::TooLarge: return "too-large";
+        case DownloadResult::Unreachable: return "unreachable";
+        case DownloadResult::Untrusted: return "untrusted";
+        case DownloadResult::ProtocolRefused: return "protocol-refused";
+        case DownloadResult::TooManyRedirections: return "too-many-redirections";
+        case DownloadResult::NotStarted: return "not-started";
+        case DownloadResult::Failed: break;
+    }
+    return "failed";
+}
+
 bool EnsureCurlGlobalInit() {
-    if (curlGlobalState == 1) return true;
-    if (curlGlobalState == -1) return false;
+    if (curlGlobalState == GlobalInit::Done) return true;
+    if (curlGlobalState == GlobalInit::FailedForGood) return false;
     if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
-        curlGlobalState = -1;
+        curlGlobalState = GlobalInit::FailedForGood;
         return false;
     }
-    curlGlobalState = 1;
+    curlGlobalState = GlobalInit::Done;
     atexit(CurlGlobalCleanupAtExit);
     return true;
 }
 
 void CurlGlobalCleanupAtExit() {
-    if (curlGlobalState != 0) curl_global_cleanup();
-    curlGlobalState = 0;
+    if (curlGlobalState != GlobalInit::NotYet) curl_global_cleanup();
+    curlGlobalState = GlobalInit::NotYet;
 }
 
-int NCurl::Download(const wxString& url, NStreamOut* out, NCurlProgress* progress,
-                    const NCurlOptions& transfer) {
+DownloadResult HttpDownloader::Download(const wxString& url, OutputFile* out,
+                                        DownloadProgress* progress,
+                                        const DownloadOptions& transfer) {
     const wxCharBuffer utf8Url = url.mb_str(wxMBConvUTF8());
-    if (!EnsureCurlGlobalInit()) return CURLE_FAILED_INIT;
+    if (!EnsureCurlGlobalInit()) return DownloadResult::NotStarted;
     CURL* curl = curl_easy_init();
-    if (!curl) return CURLE_FAILED_INIT;
+    if (!curl) return DownloadResult::NotStarted;
 
     m_curl = curl;
-    m_kind = 1;
+    m_downloading = true;
     m_out = out;
     m_progress = progress;
     m_options = &transfer;
@@ -65,9 +98,9 @@ int NCurl::Download(const wxString& url, NStreamOut* out, NCurlProgress* progres
     // What was asked for over HTTPS stays on HTTPS: a redirection to plain HTTP is refused.
     const bool https = url.Lower().StartsWith("https://");
     OptionSetter options(curl);
-    options.Set(CURLOPT_WRITEFUNCTION, &NCurl::WriteCallback)
+    options.Set(CURLOPT_WRITEFUNCTION, &HttpDownloader::WriteCallback)
         .Set(CURLOPT_NOPROGRESS, 0L)
-        .Set(CURLOPT_XFERINFOFUNCTION, &NCurl::ProgressCallback)
+        .Set(CURLOPT_XFERINFOFUNCTION, &HttpDownloader::ProgressCallback)
         .Set(CURLOPT_WRITEDATA, this)
         .Set(CURLOPT_XFERINFODATA, this)
         .Set(CURLOPT_TIMEOUT, transfer.timeoutSeconds)
@@ -99,25 +132,25 @@ int NCurl::Download(const wxString& url, NStreamOut* out, NCurlProgress* progres
 
     curl_easy_cleanup(curl);
     m_curl = nullptr;
-    m_kind = 0;
+    m_downloading = false;
     m_out = nullptr;
     m_progress = nullptr;
     m_options = nullptr;
-    return result;
+    return ResultOf(result);
 }
 
-size_t NCurl::WriteCallback(char* block, size_t size, size_t count, void* user) {
+size_t HttpDownloader::WriteCallback(char* block, size_t size, size_t count, void* user) {
     if (!user) return 0;
-    return static_cast<NCurl*>(user)->OnWrite(block, size * count);
+    return static_cast<HttpDownloader*>(user)->OnWrite(block, size * count);
 }
 
-int NCurl::ProgressCallback(void* user, int64_t dlTotal, int64_t dlNow, int64_t ulTotal,
-                            int64_t ulNow) {
+int HttpDownloader::ProgressCallback(void* user, int64_t dlTotal, int64_t dlNow,
+                                     int64_t ulTotal, int64_t ulNow) {
     if (!user) return 0;
-    return static_cast<NCurl*>(user)->OnProgress(dlTotal, dlNow, ulTotal, ulNow);
+    return static_cast<HttpDownloader*>(user)->OnProgress(dlTotal, dlNow, ulTotal, ulNow);
 }
 
-size_t NCurl::OnWrite(const char* block, size_t n) {
+size_t HttpDownloader::OnWrite(const char* block, size_t n) {
     if (m_options && m_options->maxBytes > 0) {
         m_received += static_cast<int64_t>(n);
         if (m_received > m_options->maxBytes) {
@@ -130,9 +163,10 @@ size_t NCurl::OnWrite(const char* block, size_t n) {
     return n;
 }
 
-int NCurl::OnProgress(int64_t dlTotal, int64_t dlNow, int64_t ulTotal, int64_t ulNow) {
+int HttpDownloader::OnProgress(int64_t dlTotal, int64_t dlNow, int64_t ulTotal,
+                               int64_t ulNow) {
     uint32_t total, now;
-    if (m_kind == 1)
+    if (m_downloading)
         ProgressCounts(dlTotal, dlNow, total, now);
     else
         ProgressCounts(ulTotal, ulNow, total, now);
@@ -153,7 +187,7 @@ void ProgressCounts(int64_t total, int64_t now, uint32_t& total32, uint32_t& now
     now32 = static_cast<uint32_t>(now);
 }
 
-bool NCurlProgressConsole::Show(uint32_t total, uint32_t now) {
-    printf("\nNCurlProgress::Show %u / %u\n", now, total);
+bool ConsoleDownloadProgress::Show(uint32_t total, uint32_t now) {
+    printf("\nDownloadProgress %u / %u\n", now, total);
     return true;
 }

@@ -2,12 +2,12 @@
 // The update offer: the layout filled with the texts of one check, its buttons adapted to the
 // kind of check. Ends with the id of the button pressed.
 
-#include "update/bupdate_dialog.h"
+#include "update/update_offer_layout.h"
 
-class NUpdateDialog : public BUpdateDialog {
+class UpdateOfferDialog : public UpdateOfferLayout {
 public:
-    NUpdateDialog(const wxString& heading, const wxString& detail, const wxString& notesHtml);
-    ~NUpdateDialog() override;
+    UpdateOfferDialog(const wxString& heading, const wxString& detail, const wxString& notesHtml);
+    ~UpdateOfferDialog() override;
 
     void SetBitmap(const wxBitmap& bitmap);
     void HideDontAsk();

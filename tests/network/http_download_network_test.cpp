@@ -1,10 +1,9 @@
-// NCurl against the loopback HTTPS server.
+// HttpDownloader against the loopback HTTPS server.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
-#include <curl/curl.h>
 #include <fstream>
 #include <netinet/in.h>
 #include <sstream>
@@ -12,10 +11,13 @@
 #include <thread>
 #include <unistd.h>
 
-#include "net/ncurl.h"
-#include "net/nstream.h"
+#include "net/file_stream.h"
+#include "net/http_download.h"
 #include "test_server.h"
 #include "update/update_transfers.h"
+
+// Failures name the result rather than show its bytes.
+void PrintTo(DownloadResult result, std::ostream* out) { *out << DownloadResultName(result); }
 
 namespace {
 
@@ -39,31 +41,31 @@ double SecondsSince(Clock::time_point start) {
 }
 
 struct Fetched {
-    int result;
+    DownloadResult result;
     std::string body;
 };
 
-NCurlOptions TrustingTheTestAuthority() {
-    NCurlOptions options;
+DownloadOptions TrustingTheTestAuthority() {
+    DownloadOptions options;
     options.caBundle = server.caBundle;
     return options;
 }
 
-Fetched Fetch(NCurl& curl, const std::string& url, NCurlProgress* progress = nullptr,
-              const NCurlOptions& options = TrustingTheTestAuthority(),
+Fetched Fetch(HttpDownloader& curl, const std::string& url, DownloadProgress* progress = nullptr,
+              const DownloadOptions& options = TrustingTheTestAuthority(),
               const std::string& name = "fetched") {
     const std::string path = server.dir + "/" + name;
-    NStreamOut out;
+    OutputFile out;
     EXPECT_TRUE(out.Open(path, false));
-    const int result = curl.Download(url, &out, progress, options);
+    const DownloadResult result = curl.Download(url, &out, progress, options);
     out.Close();
     return {result, ReadAll(path)};
 }
 
-Fetched Fetch(const std::string& url, NCurlProgress* progress = nullptr,
-              const NCurlOptions& options = TrustingTheTestAuthority(),
+Fetched Fetch(const std::string& url, DownloadProgress* progress = nullptr,
+              const DownloadOptions& options = TrustingTheTestAuthority(),
               const std::string& name = "fetched") {
-    NCurl curl;
+    HttpDownloader curl;
     return Fetch(curl, url, progress, options, name);
 }
 
@@ -74,7 +76,7 @@ std::string Hops(int count) {
 }
 
 // Records what the sink was told; cancels once `cancelAfter` bytes have arrived (0: never).
-class RecordingSink : public NCurlProgress {
+class RecordingSink : public DownloadProgress {
 public:
     explicit RecordingSink(uint32_t cancelAfter = 0) : m_cancelAfter(cancelAfter) {}
     bool Show(uint32_t total, uint32_t now) override {
@@ -92,47 +94,49 @@ private:
     uint32_t m_cancelAfter;
 };
 
-// An NCurl whose fields can be seen, during a transfer and after it.
-class ObservedCurl : public NCurl {
+// An HttpDownloader whose fields can be seen, during a transfer and after it.
+class ObservedCurl : public HttpDownloader {
 public:
-    bool Idle() const { return m_kind == 0 && !m_curl && !m_out && !m_progress; }
+    bool Idle() const { return !m_downloading && !m_curl && !m_out && !m_progress; }
     bool sawBusy = false;
 
 protected:
     size_t OnWrite(const char* block, size_t n) override {
-        if (m_kind == 1 && m_curl && m_out) sawBusy = true;
-        return NCurl::OnWrite(block, n);
+        if (m_downloading && m_curl && m_out) sawBusy = true;
+        return HttpDownloader::OnWrite(block, n);
     }
 };
 
 } // namespace
 
-TEST(NCurlNetwork, OutcomesOfATransfer) {
+TEST(HttpDownloadNetwork, OutcomesOfATransfer) {
     const std::string body = Payload(300000);
     server.Serve("download/file.bin", body);
     server.Remove("download/missing.bin");
     const struct {
         const char* what;
         std::string url;
-        int result;
+        DownloadResult result;
         bool bodyExpected;
     } cases[] = {
-        {"plain download", server.Url("download/file.bin"), CURLE_OK, true},
-        {"redirection followed", server.Url("redirect/download/file.bin"), CURLE_OK, true},
+        {"plain download", server.Url("download/file.bin"), DownloadResult::Complete, true},
+        {"redirection followed", server.Url("redirect/download/file.bin"),
+         DownloadResult::Complete, true},
         {"redirection to http refused", server.Url("to-http/download/file.bin"),
-         CURLE_UNSUPPORTED_PROTOCOL, false},
+         DownloadResult::ProtocolRefused, false},
         {"redirection to http refused, HTTPS in capitals",
-         "HTTPS" + server.Url("to-http/download/file.bin").substr(5), CURLE_UNSUPPORTED_PROTOCOL,
-         false},
-        {"ten redirections followed", server.Url(Hops(10) + "download/file.bin"), CURLE_OK, true},
+         "HTTPS" + server.Url("to-http/download/file.bin").substr(5),
+         DownloadResult::ProtocolRefused, false},
+        {"ten redirections followed", server.Url(Hops(10) + "download/file.bin"),
+         DownloadResult::Complete, true},
         {"an eleventh redirection refused", server.Url(Hops(11) + "download/file.bin"),
-         CURLE_TOO_MANY_REDIRECTS, false},
+         DownloadResult::TooManyRedirections, false},
         {"untrusted certificate", server.Url("download/file.bin", server.untrustedPort),
-         CURLE_PEER_FAILED_VERIFICATION, false},
+         DownloadResult::Untrusted, false},
         {"certificate for another host", server.Url("download/file.bin", server.wrongHostPort),
-         CURLE_PEER_FAILED_VERIFICATION, false},
+         DownloadResult::Untrusted, false},
         {"nothing listening", server.Url("download/file.bin", server.closedPort),
-         CURLE_COULDNT_CONNECT, false},
+         DownloadResult::Unreachable, false},
     };
     for (const auto& c : cases) {
         const Fetched got = Fetch(c.url);
@@ -142,14 +146,14 @@ TEST(NCurlNetwork, OutcomesOfATransfer) {
     }
 }
 
-TEST(NCurlNetwork, ErrorPageArrivesAsABody) {
+TEST(HttpDownloadNetwork, ErrorPageArrivesAsABody) {
     server.Remove("download/missing.bin");
     const Fetched got = Fetch(server.Url("download/missing.bin"));
-    EXPECT_EQ(got.result, CURLE_OK);
+    EXPECT_EQ(got.result, DownloadResult::Complete);
     EXPECT_NE(got.body.find("404 Not Found"), std::string::npos);
 }
 
-TEST(NCurlNetwork, TwoDownloadsInARowLeaveTheFieldsZero) {
+TEST(HttpDownloadNetwork, TwoDownloadsInARowLeaveTheFieldsZero) {
     server.Serve("download/a.txt", "first");
     server.Serve("download/b.txt", Payload(100000));
     ObservedCurl curl;
@@ -164,42 +168,42 @@ TEST(NCurlNetwork, TwoDownloadsInARowLeaveTheFieldsZero) {
     EXPECT_TRUE(curl.Idle());
 }
 
-TEST(NCurlNetwork, ProgressAndCancel) {
+TEST(HttpDownloadNetwork, ProgressAndCancel) {
     const std::string body = Payload(8 << 20);
     server.Serve("download/big.bin", body);
 
     RecordingSink all;
-    EXPECT_EQ(Fetch(server.Url("download/big.bin"), &all).result, CURLE_OK);
+    EXPECT_EQ(Fetch(server.Url("download/big.bin"), &all).result, DownloadResult::Complete);
     EXPECT_EQ(all.lastTotal, body.size());
     EXPECT_EQ(all.lastNow, body.size());
 
-    // Cancelled: 42, and what had arrived stays in the file.
+    // Cancelled, and what had arrived stays in the file.
     RecordingSink cancelling(1 << 20);
     const Fetched cancelled = Fetch(server.Url("download/big.bin"), &cancelling);
-    EXPECT_EQ(cancelled.result, CURLE_ABORTED_BY_CALLBACK);
+    EXPECT_EQ(cancelled.result, DownloadResult::Cancelled);
     EXPECT_GE(cancelled.body.size(), size_t(1) << 20);
     EXPECT_LT(cancelled.body.size(), body.size());
     EXPECT_TRUE(body.compare(0, cancelled.body.size(), cancelled.body) == 0);
 }
 
-TEST(NCurlNetwork, UnknownSizeStillCompletes) {
+TEST(HttpDownloadNetwork, UnknownSizeStillCompletes) {
     const std::string body = Payload(200000);
     server.Serve("download/unsized.bin", body);
     RecordingSink sink;
     const Fetched got = Fetch(server.Url("chunked/download/unsized.bin"), &sink);
-    EXPECT_EQ(got.result, CURLE_OK);
+    EXPECT_EQ(got.result, DownloadResult::Complete);
     EXPECT_TRUE(got.body == body);
     EXPECT_GT(sink.calls, 0);
     EXPECT_FALSE(sink.sawTotal);
 }
 
-TEST(NCurlNetwork, TransferLongerThanThirtySecondsTimesOut) {
+TEST(HttpDownloadNetwork, TransferLongerThanThirtySecondsTimesOut) {
     // 1 MiB at 16 KiB/s would take a minute.
     server.Serve("download/slow.bin", Payload(1 << 20));
     const auto start = Clock::now();
     const Fetched got = Fetch(server.Url("slow/download/slow.bin"));
     const double seconds = SecondsSince(start);
-    EXPECT_EQ(got.result, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_EQ(got.result, DownloadResult::TimedOut);
     EXPECT_GE(seconds, 29.5);
     EXPECT_LT(seconds, 40);
     // What arrived in the 30 seconds is kept.
@@ -208,27 +212,28 @@ TEST(NCurlNetwork, TransferLongerThanThirtySecondsTimesOut) {
     EXPECT_TRUE(Payload(1 << 20).compare(0, got.body.size(), got.body) == 0);
 }
 
-TEST(NCurlNetwork, BodyOverTheSizeLimitIsCutAndRefused) {
+TEST(HttpDownloadNetwork, BodyOverTheSizeLimitIsCutAndRefused) {
     const std::string body = Payload(300000);
     server.Serve("download/limit.bin", body);
     const struct {
         const char* what;
         const char* path;
         int64_t limit;
-        int result;
+        DownloadResult result;
     } cases[] = {
-        {"announced size at the limit", "download/limit.bin", 300000, CURLE_OK},
-        {"announced size over the limit", "download/limit.bin", 299999, CURLE_FILESIZE_EXCEEDED},
-        {"unannounced size at the limit", "chunked/download/limit.bin", 300000, CURLE_OK},
+        {"announced size at the limit", "download/limit.bin", 300000, DownloadResult::Complete},
+        {"announced size over the limit", "download/limit.bin", 299999, DownloadResult::TooLarge},
+        {"unannounced size at the limit", "chunked/download/limit.bin", 300000,
+         DownloadResult::Complete},
         {"unannounced size over the limit", "chunked/download/limit.bin", 100000,
-         CURLE_FILESIZE_EXCEEDED},
+         DownloadResult::TooLarge},
     };
     for (const auto& c : cases) {
-        NCurlOptions options = TrustingTheTestAuthority();
+        DownloadOptions options = TrustingTheTestAuthority();
         options.maxBytes = c.limit;
         const Fetched got = Fetch(server.Url(c.path), nullptr, options);
         EXPECT_EQ(got.result, c.result) << c.what;
-        if (c.result == CURLE_OK) {
+        if (c.result == DownloadResult::Complete) {
             EXPECT_TRUE(got.body == body) << c.what;
         } else {
             // Nothing past the limit reached the file.
@@ -242,7 +247,7 @@ namespace {
 
 // Gives up after `seconds`, so that a transfer that never ends fails its test rather than
 // holding it until the test program is killed; once bytes arrived, calls `onBytes` once.
-class Watchdog : public NCurlProgress {
+class Watchdog : public DownloadProgress {
 public:
     explicit Watchdog(double seconds, std::function<void()> onBytes = nullptr)
         : m_seconds(seconds), m_onBytes(std::move(onBytes)) {}
@@ -286,7 +291,7 @@ TEST(InstallerTransfer, TakesAsLongAsBytesKeepComingButNotASilentServer) {
     ASSERT_GT(silentPort, 0);
 
     // Meanwhile a connection that is taken but never answered (no TLS handshake).
-    int silentResult = -1;
+    DownloadResult silentResult = DownloadResult::NotStarted;
     double silentSeconds = 0;
     std::thread connecting([&] {
         Watchdog watchdog(90);
@@ -303,10 +308,10 @@ TEST(InstallerTransfer, TakesAsLongAsBytesKeepComingButNotASilentServer) {
     connecting.join();
     close(silentFd);
 
-    EXPECT_EQ(steady.result, CURLE_OK);
+    EXPECT_EQ(steady.result, DownloadResult::Complete);
     EXPECT_GT(steadySeconds, 31);
     EXPECT_TRUE(steady.body == body);
-    EXPECT_EQ(silentResult, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_EQ(silentResult, DownloadResult::TimedOut);
     EXPECT_GE(silentSeconds, 29.5);
     EXPECT_LT(silentSeconds, 45);
 }
@@ -320,7 +325,7 @@ TEST(InstallerTransfer, FailsWhenNothingCameForThirtySeconds) {
         Fetch(server.Url("download/stalled.bin"), &watchdog, InstallerTransfer());
     const double silentFor = SecondsSince(watchdog.bytesAt);
     kill(server.pid, SIGCONT);
-    EXPECT_EQ(got.result, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_EQ(got.result, DownloadResult::TimedOut);
     EXPECT_GE(silentFor, 29.5);
     EXPECT_LT(silentFor, 60);
     EXPECT_LT(got.body.size(), size_t(64) << 20);

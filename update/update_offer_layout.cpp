@@ -1,4 +1,4 @@
-#include "update/bupdate_dialog.h"
+#include "update/update_offer_layout.h"
 
 #include <wx/image.h>
 #include <wx/mstream.h>
@@ -29,8 +29,8 @@ wxFlexGridSizer* NewGrid(int columns) {
 
 } // namespace
 
-BUpdateDialog::BUpdateDialog(wxWindow* parent, wxWindowID id, const wxString& title,
-                             const wxPoint& pos, const wxSize& size, long style)
+UpdateOfferLayout::UpdateOfferLayout(wxWindow* parent, wxWindowID id, const wxString& title,
+                                     const wxPoint& pos, const wxSize& size, long style)
     : wxDialog(parent, id, title, pos, size, style, wxDialogNameStr) {
     SetSizeHints(wxDefaultSize, wxDefaultSize);
 
@@ -97,4 +97,4 @@ BUpdateDialog::BUpdateDialog(wxWindow* parent, wxWindowID id, const wxString& ti
     Centre(wxBOTH);
 }
 
-BUpdateDialog::~BUpdateDialog() = default;
+UpdateOfferLayout::~UpdateOfferLayout() = default;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "net/nstream.h"
+#include "net/file_stream.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ std::string ToUtf8(const wchar_t* text) {
 
 } // namespace
 
-bool FindSection(NStreamIn& in, const wchar_t* name) {
+bool FindSection(InputFile& in, const wchar_t* name) {
     if (!name) return false;
     const std::string wanted = ToUtf8(name);
     if (!in.Seek(0)) return false;
@@ -35,7 +35,7 @@ bool FindSection(NStreamIn& in, const wchar_t* name) {
     return false;
 }
 
-bool ReadQuoted(NStreamIn& in, wchar_t* buffer, size_t count, char quote) {
+bool ReadQuoted(InputFile& in, wchar_t* buffer, size_t count, char quote) {
     const int32_t start = in.Tell();
     if (!buffer || count == 0 || !in.IsOk()) return false;
 
@@ -63,14 +63,14 @@ bool ReadQuoted(NStreamIn& in, wchar_t* buffer, size_t count, char quote) {
     return false;
 }
 
-bool WriteSection(NStreamOut& out, const wchar_t* name) {
+bool WriteSection(OutputFile& out, const wchar_t* name) {
     if (!name || !out.IsOk()) return false;
     const std::string line = "\n[" + ToUtf8(name) + "]\n";
     out.Write(line.data(), line.size());
     return out.IsOk();
 }
 
-bool WriteQuoted(NStreamOut& out, const wchar_t* text, char quote) {
+bool WriteQuoted(OutputFile& out, const wchar_t* text, char quote) {
     if (quote == 0 || !text || !out.IsOk()) return false;
     const std::string bytes = ToUtf8(text);
     if (bytes.find(quote) != std::string::npos) return false;
