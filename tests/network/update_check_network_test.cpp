@@ -118,7 +118,7 @@ TEST(UpdateDocument, TheSampleDocumentAsTheReleaseToolWritesIt) {
     text << sample.rdbuf();
     server.Serve(kDocument, text.str());
     ReadUpdate update;
-    ASSERT_EQ(update.ReadUpdateInfo(), 1);
+    ASSERT_EQ(update.ReadUpdateInfo(), UpdateInfo::NewerVersions);
     // Newest first, down to the running version ("1.0.0 Beta"), which is not offered.
     EXPECT_EQ(Joined(update.Versions()), "1.1.0|1.0.1");
     EXPECT_EQ(Joined(update.Notes()),
