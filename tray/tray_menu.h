@@ -7,7 +7,7 @@
 #include <wx/menu.h>
 #include <wx/weakref.h>
 
-class MyFrame;
+class TrayCommands;
 
 enum TrayCommandId {
     ID_LANGUAGE_FIRST = 6029,
@@ -25,7 +25,7 @@ enum TrayCommandId {
 
 class TrayMenu : public wxEvtHandler {
 public:
-    explicit TrayMenu(MyFrame* frame);
+    explicit TrayMenu(TrayCommands& commands);
     TrayMenu(const TrayMenu&) = delete;
     TrayMenu& operator=(const TrayMenu&) = delete;
 
@@ -50,10 +50,9 @@ private:
     void OnAbout(wxCommandEvent& event);
     void OnQuit(wxCommandEvent& event);
 
-    MyFrame* m_frame;           // not owned; null after Quit or a launched update
+    TrayCommands& m_commands;
+    // After Quit or a launched update, the commands of the dimmer and of its values do nothing.
+    bool m_ending = false;
     wxWeakRef<wxMenu> m_menu;   // the menu last built, while it exists
     std::function<void()> m_onDone;
-    // A check, its offer or its download is under way (the menu works meanwhile): another
-    // request brings it forward rather than start a second one.
-    bool m_updateUnderWay = false;
 };

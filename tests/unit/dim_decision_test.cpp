@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "dimmer/dim_decision.h"
-#include "dimmer/my_frame.h"
+#include "dimmer/dimmer.h"
 
 namespace {
 

@@ -9,9 +9,15 @@
 #include "dimmer/session_backend.h"
 #include "tray/desktop_notification.h"
 
-class MyApp : public wxApp {
+class MenuCommands;
+class Tray;
+
+// The program's top: it makes the dimmer and the tray side by side, the tray's menu acting on
+// the dimmer through MenuCommands.
+class QuietlightApp : public wxApp {
 public:
-    MyApp();
+    QuietlightApp();
+    ~QuietlightApp() override;
     bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
     int OnExit() override;
@@ -36,6 +42,8 @@ private:
     SessionBackend m_session;
     // Where nothing can dim this desktop, the user is told once.
     std::unique_ptr<DelayedNotice> m_cannotDim;
+    std::unique_ptr<MenuCommands> m_commands;
+    std::unique_ptr<Tray> m_tray;
 };
 
-wxDECLARE_APP(MyApp);
+wxDECLARE_APP(QuietlightApp);

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 #include <wx/frame.h>
-#include <wx/icon.h>
 #include <wx/timer.h>
 
 #include "dimmer/desktop_backends.h"
@@ -15,19 +14,19 @@
 #include "dimmer/dim_platform.h"
 #include "dimmer/input_wake.h"
 #include "dimmer/monitors.h"
-#include "tray/tray.h"
 
-class MyFrame : public wxFrame {
+class Dimmer : public wxFrame {
 public:
     // `backends.overlay` null: this session cannot be dimmed; the menu works all the same.
-    explicit MyFrame(DesktopBackends backends);
-    ~MyFrame() override;
+    explicit Dimmer(DesktopBackends backends);
+    ~Dimmer() override;
 
     // Dims at once, whatever the idle time and the inhibitors; the next input undims.
     void DimNow();
-    void PromptDelay();
-    void PromptOpacity();
-    void ShowAbout();
+    // A new idle delay, watched from now on.
+    void SetDelay(int seconds);
+    // A new opacity: this frame's at once, the other monitors' as they are next shown.
+    void SetOpacity(int opacity);
 
     bool IsDimmed() const { return m_dimmed; }
     // This session has an overlay to dim with.
@@ -54,8 +53,6 @@ private:
     std::uint32_t m_dimStart = 0;
     std::uint32_t m_delayMs = 0;
     wxTimer m_timer;
-    Tray m_tray;
-    wxIcon m_icon;
 
     std::unique_ptr<DimPlatform> m_platform;
     std::unique_ptr<InputWake> m_inputWake;

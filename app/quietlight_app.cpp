@@ -1,4 +1,4 @@
-#include "app/my_app.h"
+#include "app/quietlight_app.h"
 
 #include <csignal>
 #include <cstdio>
@@ -21,9 +21,11 @@
 #include "base/display_loss.h"
 #include "base/early_signals.h"
 #include "base/prefs.h"
+#include "app/menu_commands.h"
 #include "dimmer/session_setup.h"
 #include "dimmer/desktop_backends.h"
-#include "dimmer/my_frame.h"
+#include "dimmer/dimmer.h"
+#include "tray/tray.h"
 #include "ui/help.h"
 #include "ui/language.h"
 #include "update/update_check.h"
@@ -48,9 +50,11 @@ void OnDisplayLost() { wxGetApp().ReleaseConfig(); }
 } // namespace
 
 // The toolkit creates the application object first thing, before it opens the display.
-MyApp::MyApp() { CatchEarlySessionEnd(); }
+QuietlightApp::QuietlightApp() { CatchEarlySessionEnd(); }
 
-bool MyApp::Initialize(int& argc, wxChar** argv) {
+QuietlightApp::~QuietlightApp() = default;
+
+bool QuietlightApp::Initialize(int& argc, wxChar** argv) {
     // GTK would load a software OpenGL stack when it opens the display, which this program never
     // uses: some 50 MiB of memory and a tenth of a second of start-up. The setting is dropped
     // once GTK has read it, so programs started from here do not inherit it.
@@ -67,7 +71,7 @@ bool MyApp::Initialize(int& argc, wxChar** argv) {
     return ok;
 }
 
-bool MyApp::OnInit() {
+bool QuietlightApp::OnInit() {
     // The single-instance identity: the name this program was started by, and the user. The
     // socket transport takes the service as a path in the user's private runtime folder (empty
     // when there is none).
@@ -75,7 +79,7 @@ bool MyApp::OnInit() {
     const wxString service = ServiceSocketPath(GetAppName() + "-" + wxGetUserId());
     const wxString topic = "running";
 
-    Bind(wxEVT_END_SESSION, &MyApp::OnLogOff, this);
+    Bind(wxEVT_END_SESSION, &QuietlightApp::OnLogOff, this);
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(signal, OnSessionEndSignal);
     // The update's transfers hold up the event loop; they stop when they see one of these.
     NoteSessionEndSignals();
@@ -112,15 +116,19 @@ bool MyApp::OnInit() {
         if (update == 1) return false;
     }
 
-    auto* frame = new MyFrame(MakeDesktopBackends(m_session));
-    SetTopWindow(frame);
+    auto* dimmer = new Dimmer(MakeDesktopBackends(m_session));
+    SetTopWindow(dimmer);
+    m_commands = std::make_unique<MenuCommands>(dimmer);
+    m_tray = std::make_unique<Tray>(*m_commands);
     // Soon, once the session bus is joined; the menu is offered all the same.
     if (m_session.overlay == OverlayKind::Unavailable)
         m_cannotDim = std::make_unique<DelayedNotice>(1000, [] { return true; }, CannotDimText);
     return true;
 }
 
-int MyApp::OnExit() {
+int QuietlightApp::OnExit() {
+    // The icon goes with the dimmer, while the toolkit still runs.
+    m_tray.reset();
     m_cannotDim.reset();
     // An open help frame saves its settings into the store, so it closes before the store goes.
     CloseHelp();
@@ -128,7 +136,7 @@ int MyApp::OnExit() {
     return 1;
 }
 
-void MyApp::OnLogOff(wxCloseEvent& /*event*/) {
+void QuietlightApp::OnLogOff(wxCloseEvent& /*event*/) {
     CloseHelp();
     ReleaseConfig();
     // With a dialog open (a prompt, its error box, the "already running" box) the signal arrives
@@ -143,7 +151,7 @@ void MyApp::OnLogOff(wxCloseEvent& /*event*/) {
     wxWakeUpIdle();
 }
 
-bool MyApp::InitAppInfo() {
+bool QuietlightApp::InitAppInfo() {
     SetAppName(kAppName);
     SetAppDisplayName(kAppName);
     SetVendorName(kVendorName);
@@ -154,7 +162,7 @@ bool MyApp::InitAppInfo() {
     return true;
 }
 
-bool MyApp::InitConfig() {
+bool QuietlightApp::InitConfig() {
     NConfigStore* store = OpenConfigStore(kAppName, kVendorName, localConfigFile, globalConfigFile);
     for (const wxString& problem : store->Problems())
         std::fprintf(stderr, "quietlight: %s\n", static_cast<const char*>(problem.utf8_str()));
@@ -167,7 +175,7 @@ bool MyApp::InitConfig() {
     return true;
 }
 
-bool MyApp::ReleaseConfig() {
+bool QuietlightApp::ReleaseConfig() {
     SavePrefs();
     // Releasing the store is what writes the per-user file. This runs at the end of the session
     // too, where nobody may be asked anything: a failure goes to stderr.
@@ -177,7 +185,7 @@ bool MyApp::ReleaseConfig() {
     return true;
 }
 
-bool MyApp::IsAnotherInstanceRunning(const wxString& /*host*/, const wxString& service,
+bool QuietlightApp::IsAnotherInstanceRunning(const wxString& /*host*/, const wxString& service,
                                      const wxString& topic) {
     if (service.empty()) return false;
 

@@ -1,0 +1,68 @@
+#include "app/menu_commands.h"
+
+#include "base/config_store.h"
+#include "base/prefs.h"
+#include "ui/about.h"
+#include "ui/help.h"
+#include "ui/language.h"
+#include "ui/open_dialogs.h"
+#include "update/update_check.h"
+#include "update/update_window.h"
+
+bool MenuCommands::CanDim() const { return m_dimmer && m_dimmer->CanDim(); }
+
+void MenuCommands::DimNow() {
+    if (m_dimmer) m_dimmer->DimNow();
+}
+
+void MenuCommands::SetDelay(int seconds) {
+    if (m_dimmer) m_dimmer->SetDelay(seconds);
+    app_ints[0] = seconds;
+    SavePrefs();
+    WriteConfigNow();
+}
+
+void MenuCommands::SetOpacity(int opacity) {
+    if (m_dimmer) m_dimmer->SetOpacity(opacity);
+    app_ints[1] = opacity;
+    SavePrefs();
+    WriteConfigNow();
+}
+
+void MenuCommands::SetCheckAtStartup(bool check) {
+    auto_update = check;
+    SavePrefs();
+    WriteConfigNow();
+}
+
+void MenuCommands::SetLanguage(int code) {
+    SetupLanguage(code);
+    SavePrefs();
+    WriteConfigNow();
+}
+
+bool MenuCommands::CheckForUpdateNow() {
+    if (m_updateUnderWay) {
+        RaiseUpdateWindow();
+        return false;
+    }
+    m_updateUnderWay = true;
+    const int result = CheckForUpdate(0);
+    m_updateUnderWay = false;
+    if (result != 1) return false;
+    // The installer runs: the program ends.
+    if (m_dimmer) m_dimmer->Close(true);
+    return true;
+}
+
+void MenuCommands::ShowHelp() { ::ShowHelp(); }
+
+void MenuCommands::ShowAbout() { ShowAboutBox(); }
+
+void MenuCommands::Quit() {
+    wxWeakRef<Dimmer> dimmer(m_dimmer);
+    // A prompt or the about box may be open, its loop nested in the main one: it ends first.
+    QuitOnceDialogsEnd([dimmer] {
+        if (dimmer) dimmer->Close(false);
+    });
+}
