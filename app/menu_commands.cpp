@@ -1,7 +1,5 @@
 #include "app/menu_commands.h"
 
-#include "base/config_store.h"
-#include "base/prefs.h"
 #include "ui/about.h"
 #include "ui/help.h"
 #include "ui/language.h"
@@ -17,28 +15,24 @@ void MenuCommands::DimNow() {
 
 void MenuCommands::SetDelay(int seconds) {
     if (m_dimmer) m_dimmer->SetDelay(seconds);
-    app_ints[0] = seconds;
-    SavePrefs();
-    WriteConfigNow();
+    m_settings.delaySeconds = seconds;
+    SaveSettingsNow(m_settings);
 }
 
 void MenuCommands::SetOpacity(int opacity) {
     if (m_dimmer) m_dimmer->SetOpacity(opacity);
-    app_ints[1] = opacity;
-    SavePrefs();
-    WriteConfigNow();
+    m_settings.opacity = opacity;
+    SaveSettingsNow(m_settings);
 }
 
 void MenuCommands::SetCheckAtStartup(bool check) {
-    auto_update = check;
-    SavePrefs();
-    WriteConfigNow();
+    m_settings.checkUpdateAtStartup = check;
+    SaveSettingsNow(m_settings);
 }
 
 void MenuCommands::SetLanguage(int code) {
-    SetupLanguage(code);
-    SavePrefs();
-    WriteConfigNow();
+    m_settings.language = SetupLanguage(code);
+    SaveSettingsNow(m_settings);
 }
 
 bool MenuCommands::CheckForUpdateNow() {
@@ -47,7 +41,7 @@ bool MenuCommands::CheckForUpdateNow() {
         return false;
     }
     m_updateUnderWay = true;
-    const int result = CheckForUpdate(0);
+    const int result = CheckForUpdate(0, m_settings);
     m_updateUnderWay = false;
     if (result != 1) return false;
     // The installer runs: the program ends.
@@ -57,7 +51,7 @@ bool MenuCommands::CheckForUpdateNow() {
 
 void MenuCommands::ShowHelp() { ::ShowHelp(); }
 
-void MenuCommands::ShowAbout() { ShowAboutBox(); }
+void MenuCommands::ShowAbout() { ShowAboutBox(m_settings.language); }
 
 void MenuCommands::Quit() {
     wxWeakRef<Dimmer> dimmer(m_dimmer);

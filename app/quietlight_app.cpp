@@ -20,7 +20,7 @@
 #include "base/config_store.h"
 #include "base/display_loss.h"
 #include "base/early_signals.h"
-#include "base/prefs.h"
+#include "base/settings.h"
 #include "app/menu_commands.h"
 #include "dimmer/session_setup.h"
 #include "dimmer/desktop_backends.h"
@@ -109,17 +109,17 @@ bool QuietlightApp::OnInit() {
     InitConfig();
 
     appBitmap = new wxBitmap(GetAppBitmap());
-    if (auto_update) {
-        const int update = CheckForUpdate(1);
+    if (m_settings.checkUpdateAtStartup) {
+        const int update = CheckForUpdate(1, m_settings);
         // A session that ended during the check (which stopped for it) ends here.
         CheckSignal();
         if (update == 1) return false;
     }
 
-    auto* dimmer = new Dimmer(MakeDesktopBackends(m_session));
+    auto* dimmer = new Dimmer(MakeDesktopBackends(m_session), m_settings);
     SetTopWindow(dimmer);
-    m_commands = std::make_unique<MenuCommands>(dimmer);
-    m_tray = std::make_unique<Tray>(*m_commands);
+    m_commands = std::make_unique<MenuCommands>(dimmer, m_settings);
+    m_tray = std::make_unique<Tray>(*m_commands, m_settings);
     // Soon, once the session bus is joined; the menu is offered all the same.
     if (m_session.overlay == OverlayKind::Unavailable)
         m_cannotDim = std::make_unique<DelayedNotice>(1000, [] { return true; }, CannotDimText);
@@ -167,16 +167,16 @@ bool QuietlightApp::InitConfig() {
     for (const wxString& problem : store->Problems())
         std::fprintf(stderr, "quietlight: %s\n", static_cast<const char*>(problem.utf8_str()));
     wxConfigBase::Set(store);
-    LoadPrefs();
+    LoadSettings(m_settings);
     // In range from the start: a session may end (and the file be written) before the dimmer
-    // exists, during the start-up check.
-    CorrectDimPreferences(app_ints[0], app_ints[1]);
-    SetupLanguage(lang_affichage);
+    // exists, during the start-up check; and an opacity of 0 would make the overlay clear.
+    m_settings.KeepInRange();
+    m_settings.language = SetupLanguage(m_settings.language);
     return true;
 }
 
 bool QuietlightApp::ReleaseConfig() {
-    SavePrefs();
+    StoreSettings(m_settings);
     // Releasing the store is what writes the per-user file. This runs at the end of the session
     // too, where nobody may be asked anything: a failure goes to stderr.
     std::string error;

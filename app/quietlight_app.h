@@ -6,6 +6,7 @@
 
 #include "base/instance_lock.h"
 #include "base/ipc_channel.h"
+#include "base/settings.h"
 #include "dimmer/session_backend.h"
 #include "tray/desktop_notification.h"
 
@@ -42,6 +43,9 @@ private:
     SessionBackend m_session;
     // Where nothing can dim this desktop, the user is told once.
     std::unique_ptr<DelayedNotice> m_cannotDim;
+    // Read once at start-up (InitConfig) and written back at the end; the menu's changes go
+    // through m_commands.
+    Settings m_settings;
     std::unique_ptr<MenuCommands> m_commands;
     std::unique_ptr<Tray> m_tray;
 };

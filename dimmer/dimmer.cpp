@@ -4,7 +4,7 @@
 #include <wx/cursor.h>
 
 #include "base/app_names.h"
-#include "base/prefs.h"
+#include "base/settings.h"
 #include "dimmer/dim_decision.h"
 
 namespace {
@@ -17,20 +17,15 @@ constexpr std::uint32_t kDimNowInputGraceMs = 400;
 // drops it again.
 constexpr long kOverlayStyle = wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR | wxRESIZE_BORDER;
 
-// Black, translucent at the stored opacity, without a pointer. Translucency has to be chosen
-// before the window is first shown.
-void PrepareOverlay(wxFrame& overlay) {
+// Black, translucent at `opacity`, without a pointer. Translucency has to be chosen before the
+// window is first shown.
+void PrepareOverlay(wxFrame& overlay, int opacity) {
     overlay.SetBackgroundColour(*wxBLACK);
-    overlay.SetTransparent(static_cast<wxByte>(app_ints[1]));
+    overlay.SetTransparent(static_cast<wxByte>(opacity));
     overlay.SetCursor(wxCursor(wxCURSOR_BLANK));
 }
 
 } // namespace
-
-void CorrectDimPreferences(int& delaySeconds, int& opacity) {
-    if (delaySeconds < 10 || delaySeconds > 3600) delaySeconds = 600;
-    if (opacity < 100 || opacity > 255) opacity = 200;
-}
 
 // Created in two steps, so that the placement can set the window up before it is first shown
 // (a layer-shell surface must be declared one before it is mapped).
@@ -38,20 +33,18 @@ void Dimmer::CreateOverlay(wxFrame& overlay, wxWindow* parent) {
     overlay.Create(parent, wxID_ANY, kAppName, wxDefaultPosition, wxDefaultSize, kOverlayStyle,
                    "frame");
     if (m_placement) m_placement->prepare(overlay);
-    PrepareOverlay(overlay);
+    PrepareOverlay(overlay, m_opacity);
 }
 
-Dimmer::Dimmer(DesktopBackends backends)
+Dimmer::Dimmer(DesktopBackends backends, const Settings& settings)
     : wxFrame(),
+      m_delayMs(static_cast<std::uint32_t>(settings.delaySeconds) * 1000u),
+      m_opacity(settings.opacity),
       m_timer(),
       m_platform(std::move(backends.platform)),
       m_inputWake(std::move(backends.inputWake)),
       m_placement(backends.overlay),
       m_monitorWatch([this] { OnMonitorsChanged(); }) {
-    // In range before anything uses them: on a first start nothing is stored, and an opacity of
-    // 0 would make this frame, the first monitor's overlay, fully clear.
-    CorrectDimPreferences(app_ints[0], app_ints[1]);
-    m_delayMs = static_cast<std::uint32_t>(app_ints[0]) * 1000u;
     CreateOverlay(*this, nullptr);
     m_dimStart = 0;
     // Sources that notify start watching now, before any "Dim Now" can come.
@@ -115,7 +108,7 @@ void Dimmer::CoverMonitors() {
         } else {
             // Every overlay takes the opacity in force as it is shown (the prompt sets only this
             // frame's at once).
-            overlay.SetTransparent(static_cast<wxByte>(app_ints[1]));
+            overlay.SetTransparent(static_cast<wxByte>(m_opacity));
             m_placement->show(overlay, index, monitors[i]);
         }
     }
@@ -198,4 +191,7 @@ void Dimmer::SetDelay(int seconds) {
     m_platform->SetIdleDelay(m_delayMs);
 }
 
-void Dimmer::SetOpacity(int opacity) { SetTransparent(static_cast<wxByte>(opacity)); }
+void Dimmer::SetOpacity(int opacity) {
+    m_opacity = opacity;
+    SetTransparent(static_cast<wxByte>(opacity));
+}

@@ -15,10 +15,13 @@
 #include "dimmer/input_wake.h"
 #include "dimmer/monitors.h"
 
+struct Settings;
+
 class Dimmer : public wxFrame {
 public:
-    // `backends.overlay` null: this session cannot be dimmed; the menu works all the same.
-    explicit Dimmer(DesktopBackends backends);
+    // `backends.overlay` null: this session cannot be dimmed; the menu works all the same. The
+    // delay and the opacity of `settings` are in range.
+    Dimmer(DesktopBackends backends, const Settings& settings);
     ~Dimmer() override;
 
     // Dims at once, whatever the idle time and the inhibitors; the next input undims.
@@ -52,6 +55,7 @@ private:
 
     std::uint32_t m_dimStart = 0;
     std::uint32_t m_delayMs = 0;
+    int m_opacity;
     wxTimer m_timer;
 
     std::unique_ptr<DimPlatform> m_platform;
@@ -69,7 +73,3 @@ private:
     bool m_idleUnknown = false;  // the last idle query had no answer
     IdleEstimate m_idleEstimate;
 };
-
-// Keeps stored delay and opacity within their ranges, writing corrected values back:
-// delay 10-3600 s (else 600), opacity 100-255 (else 200).
-void CorrectDimPreferences(int& delaySeconds, int& opacity);

@@ -16,12 +16,14 @@
 #include "tray/sni_tray.h"
 #include "tray/tray_menu.h"
 
+struct Settings;
 class TrayCommands;
 
 class Tray {
 public:
-    // Shows the program's icon, with the menu of `commands`.
-    explicit Tray(TrayCommands& commands);
+    // Shows the program's icon, with the menu of `commands`; the menu shows `settings`, which
+    // outlive the tray.
+    Tray(TrayCommands& commands, const Settings& settings);
     ~Tray();
     Tray(const Tray&) = delete;
     Tray& operator=(const Tray&) = delete;

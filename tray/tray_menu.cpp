@@ -2,13 +2,14 @@
 
 #include "base/app_names.h"
 #include "base/config_paths.h"
-#include "base/prefs.h"
+#include "base/settings.h"
 #include "tray/autostart.h"
 #include "tray/tray_commands.h"
 #include "tray/value_prompts.h"
 #include "ui/language.h"
 
-TrayMenu::TrayMenu(TrayCommands& commands) : m_commands(commands) {
+TrayMenu::TrayMenu(TrayCommands& commands, const Settings& settings)
+    : m_commands(commands), m_settings(settings) {
     Bind(wxEVT_MENU, &TrayMenu::OnSetDelay, this, ID_SET_DELAY);
     Bind(wxEVT_MENU, &TrayMenu::OnQuit, this, ID_QUIT);
     Bind(wxEVT_MENU, &TrayMenu::OnAbout, this, wxID_ABOUT);
@@ -44,9 +45,9 @@ wxMenu* TrayMenu::Build() {
     // Where nothing can dim, the command would do nothing.
     menu->Enable(ID_DIM_NOW, !m_ending && m_commands.CanDim());
     menu->Check(ID_START_AUTOMATICALLY, IsAutoStartEnabled(kAppName));
-    menu->Check(ID_CHECK_UPDATE_AT_STARTUP, auto_update);
-    menu->Check(ID_LANGUAGE_FRENCH, lang_affichage == kLangFrench);
-    menu->Check(ID_LANGUAGE_ENGLISH, lang_affichage != kLangFrench);
+    menu->Check(ID_CHECK_UPDATE_AT_STARTUP, m_settings.checkUpdateAtStartup);
+    menu->Check(ID_LANGUAGE_FRENCH, m_settings.language == kLangFrench);
+    menu->Check(ID_LANGUAGE_ENGLISH, m_settings.language != kLangFrench);
 
     m_menu = menu;
     return menu;
@@ -58,12 +59,12 @@ void TrayMenu::Dispatch(wxCommandEvent& event) {
 }
 
 void TrayMenu::OnSetDelay(wxCommandEvent&) {
-    int seconds = app_ints[0];
+    int seconds = m_settings.delaySeconds;
     if (!m_ending && PromptDelay(seconds)) m_commands.SetDelay(seconds);
 }
 
 void TrayMenu::OnSetOpacity(wxCommandEvent&) {
-    int opacity = app_ints[1];
+    int opacity = m_settings.opacity;
     if (!m_ending && PromptOpacity(opacity)) m_commands.SetOpacity(opacity);
 }
 
@@ -77,7 +78,7 @@ void TrayMenu::OnStartAutomatically(wxCommandEvent&) {
     if (m_menu) m_menu->Check(ID_START_AUTOMATICALLY, IsAutoStartEnabled(kAppName));
 }
 
-void TrayMenu::OnCheckUpdateAtStartup(wxCommandEvent&) { m_commands.SetCheckAtStartup(!auto_update); }
+void TrayMenu::OnCheckUpdateAtStartup(wxCommandEvent&) { m_commands.SetCheckAtStartup(!m_settings.checkUpdateAtStartup); }
 
 void TrayMenu::OnCheckUpdateNow(wxCommandEvent&) {
     if (m_commands.CheckForUpdateNow()) m_ending = true;

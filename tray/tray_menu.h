@@ -7,6 +7,7 @@
 #include <wx/menu.h>
 #include <wx/weakref.h>
 
+struct Settings;
 class TrayCommands;
 
 enum TrayCommandId {
@@ -25,7 +26,8 @@ enum TrayCommandId {
 
 class TrayMenu : public wxEvtHandler {
 public:
-    explicit TrayMenu(TrayCommands& commands);
+    // The menu shows `settings` as they are when it opens; `commands` change them.
+    TrayMenu(TrayCommands& commands, const Settings& settings);
     TrayMenu(const TrayMenu&) = delete;
     TrayMenu& operator=(const TrayMenu&) = delete;
 
@@ -51,6 +53,7 @@ private:
     void OnQuit(wxCommandEvent& event);
 
     TrayCommands& m_commands;
+    const Settings& m_settings;
     // After Quit or a launched update, the commands of the dimmer and of its values do nothing.
     bool m_ending = false;
     wxWeakRef<wxMenu> m_menu;   // the menu last built, while it exists

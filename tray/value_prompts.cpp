@@ -4,18 +4,21 @@
 #include <wx/translation.h>
 
 #include "base/app_names.h"
+#include "base/settings.h"
 #include "tray/integer_prompt.h"
 
 // The prompts belong to the program's top window (the first overlay), hidden or not.
 
 bool PromptDelay(int& seconds) {
-    return GetIntegerFromUser(wxTheApp->GetTopWindow(), seconds, 10, 3600,
+    return GetIntegerFromUser(wxTheApp->GetTopWindow(), seconds, kDelayRange.minimum,
+                              kDelayRange.maximum,
                               kAppName + wxGetTranslation(" - Set Delay"),
                               wxGetTranslation("Delay in seconds (10-3600):"), 4);
 }
 
 bool PromptOpacity(int& opacity) {
-    return GetIntegerFromUser(wxTheApp->GetTopWindow(), opacity, 100, 255,
+    return GetIntegerFromUser(wxTheApp->GetTopWindow(), opacity, kOpacityRange.minimum,
+                              kOpacityRange.maximum,
                               kAppName + wxGetTranslation(" - Set Opacity"),
                               wxGetTranslation("Opacity (100-255):"), 3);
 }

@@ -16,6 +16,9 @@ public:
     virtual ~NUpdate() = default;
 
     void SetBitmap(const wxBitmap& bitmap);
+    // The display language (79 French, else English) of the web page and the release notes;
+    // English until set.
+    void SetLanguage(int language);
 
     // -1 (document not fetched or not readable), 0 (nothing newer), or what AskUser returned.
     int Check();

@@ -2,14 +2,14 @@
 
 #include "base/app_bitmap.h"
 #include "base/app_names.h"
-#include "base/config_store.h"
-#include "base/prefs.h"
+#include "base/settings.h"
 #include "update/nupdate.h"
 #include "update/update_settings.h"
 
-int CheckForUpdate(int atStartup) {
+int CheckForUpdate(int atStartup, Settings& settings) {
     NUpdate update(wxString::FromUTF8(UpdateBaseUrl()), "download/", kAppName, kAppVersion,
                    atStartup == 0 ? 1 : 0);
+    update.SetLanguage(settings.language);
     if (appBitmap) update.SetBitmap(*appBitmap);
 
     switch (update.Check()) {
@@ -19,11 +19,10 @@ int CheckForUpdate(int atStartup) {
             update.OpenWebPage();
             return 2;
         case 3:
-            auto_update = false;
-            SavePrefs();
+            settings.checkUpdateAtStartup = false;
             // On disk at once, as every other change of a setting: after a crash the offer
             // must not come back.
-            WriteConfigNow();
+            SaveSettingsNow(settings);
             return 3;
         default: return -1;
     }

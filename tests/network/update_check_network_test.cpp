@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include "base/prefs.h"
 #include "test_server.h"
 #include "ui/language.h"
 #include "update/nupdate.h"
@@ -83,12 +82,10 @@ TEST(UpdateDocument, WhatACheckReads) {
 TEST(UpdateDocument, FrenchNotesForAFrenchDisplay) {
     server.Serve(kDocument, "<root><update version='1.0.1'><en>Fixes</en>"
                             "<fr>Corrections \xc3\xa0 la vol\xc3\xa9\x65</fr></update></root>");
-    const int saved = lang_affichage;
-    lang_affichage = kLangFrench;
     ReadUpdate french;
-    lang_affichage = kLangEnglish;
+    french.SetLanguage(kLangFrench);
     ReadUpdate english;
-    lang_affichage = saved;
+    english.SetLanguage(kLangEnglish);
     ASSERT_EQ(french.ReadUpdateInfo(), 1);
     EXPECT_EQ(french.Notes()[0], wxString::FromUTF8("Corrections à la volée"));
     ASSERT_EQ(english.ReadUpdateInfo(), 1);
