@@ -78,7 +78,9 @@ void TrayMenu::OnStartAutomatically(wxCommandEvent&) {
     if (m_menu) m_menu->Check(ID_START_AUTOMATICALLY, IsAutoStartEnabled(kAppName));
 }
 
-void TrayMenu::OnCheckUpdateAtStartup(wxCommandEvent&) { m_commands.SetCheckAtStartup(!m_settings.checkUpdateAtStartup); }
+void TrayMenu::OnCheckUpdateAtStartup(wxCommandEvent&) {
+    m_commands.SetCheckAtStartup(!m_settings.checkUpdateAtStartup);
+}
 
 void TrayMenu::OnCheckUpdateNow(wxCommandEvent&) {
     if (m_commands.CheckForUpdateNow()) m_ending = true;
