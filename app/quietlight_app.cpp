@@ -119,7 +119,7 @@ bool QuietlightApp::OnInit() {
     auto* dimmer = new Dimmer(MakeDesktopBackends(m_session), m_settings);
     SetTopWindow(dimmer);
     m_commands = std::make_unique<MenuCommands>(dimmer, m_settings);
-    m_tray = std::make_unique<Tray>(*m_commands, m_settings);
+    m_tray = std::make_unique<Tray>(*m_commands, m_settings, m_paths.executable);
     // Soon, once the session bus is joined; the menu is offered all the same.
     if (m_session.overlay == OverlayKind::Unavailable)
         m_cannotDim = std::make_unique<DelayedNotice>(1000, [] { return true; }, CannotDimText);
@@ -156,14 +156,15 @@ bool QuietlightApp::InitAppInfo() {
     SetAppDisplayName(kAppName);
     SetVendorName(kVendorName);
     SetVendorDisplayName(kVendorName);
-    InitPaths(kAppName, kVendorName);
+    m_paths = InitPaths(kAppName, kVendorName);
     helpBookReady = true;
     wxFileSystem::AddHandler(new wxArchiveFSHandler);
     return true;
 }
 
 bool QuietlightApp::InitConfig() {
-    NConfigStore* store = OpenConfigStore(kAppName, kVendorName, localConfigFile, globalConfigFile);
+    NConfigStore* store = OpenConfigStore(kAppName, kVendorName, m_paths.userFile,
+                                           m_paths.allUsersFile);
     for (const wxString& problem : store->Problems())
         std::fprintf(stderr, "quietlight: %s\n", static_cast<const char*>(problem.utf8_str()));
     wxConfigBase::Set(store);

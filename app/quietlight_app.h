@@ -5,6 +5,7 @@
 #include <wx/app.h>
 
 #include "base/instance_lock.h"
+#include "base/config_paths.h"
 #include "base/ipc_channel.h"
 #include "base/settings.h"
 #include "dimmer/session_backend.h"
@@ -46,6 +47,7 @@ private:
     // Read once at start-up (InitConfig) and written back at the end; the menu's changes go
     // through m_commands.
     Settings m_settings;
+    ConfigPaths m_paths;
     std::unique_ptr<MenuCommands> m_commands;
     std::unique_ptr<Tray> m_tray;
 };

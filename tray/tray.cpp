@@ -17,8 +17,8 @@ constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 
 } // namespace
 
-Tray::Tray(TrayCommands& commands, const Settings& settings)
-    : m_menu(commands, settings),
+Tray::Tray(TrayCommands& commands, const Settings& settings, const wxString& executable)
+    : m_menu(commands, settings, executable),
       m_xembed(m_menu),
       m_statusNotifier(m_menu),
       m_missingTray([this, &commands] {

@@ -22,8 +22,8 @@ class TrayCommands;
 class Tray {
 public:
     // Shows the program's icon, with the menu of `commands`; the menu shows `settings`, which
-    // outlive the tray.
-    Tray(TrayCommands& commands, const Settings& settings);
+    // outlive the tray. `executable` is what "Start Automatically" starts.
+    Tray(TrayCommands& commands, const Settings& settings, const wxString& executable);
     ~Tray();
     Tray(const Tray&) = delete;
     Tray& operator=(const Tray&) = delete;

@@ -1,15 +1,14 @@
 #include "tray/tray_menu.h"
 
 #include "base/app_names.h"
-#include "base/config_paths.h"
 #include "base/settings.h"
 #include "tray/autostart.h"
 #include "tray/tray_commands.h"
 #include "tray/value_prompts.h"
 #include "ui/language.h"
 
-TrayMenu::TrayMenu(TrayCommands& commands, const Settings& settings)
-    : m_commands(commands), m_settings(settings) {
+TrayMenu::TrayMenu(TrayCommands& commands, const Settings& settings, const wxString& executable)
+    : m_commands(commands), m_settings(settings), m_executable(executable) {
     Bind(wxEVT_MENU, &TrayMenu::OnSetDelay, this, ID_SET_DELAY);
     Bind(wxEVT_MENU, &TrayMenu::OnQuit, this, ID_QUIT);
     Bind(wxEVT_MENU, &TrayMenu::OnAbout, this, wxID_ABOUT);
@@ -74,7 +73,7 @@ void TrayMenu::OnDimNow(wxCommandEvent&) {
 
 void TrayMenu::OnStartAutomatically(wxCommandEvent&) {
     const bool enable = !IsAutoStartEnabled(kAppName);
-    SetAutoStart(kAppName, AutostartProgram(executablePath), enable);
+    SetAutoStart(kAppName, AutostartProgram(m_executable), enable);
     if (m_menu) m_menu->Check(ID_START_AUTOMATICALLY, IsAutoStartEnabled(kAppName));
 }
 

@@ -27,7 +27,8 @@ enum TrayCommandId {
 class TrayMenu : public wxEvtHandler {
 public:
     // The menu shows `settings` as they are when it opens; `commands` change them.
-    TrayMenu(TrayCommands& commands, const Settings& settings);
+    // "Start Automatically" starts `executable` at log-in.
+    TrayMenu(TrayCommands& commands, const Settings& settings, const wxString& executable);
     TrayMenu(const TrayMenu&) = delete;
     TrayMenu& operator=(const TrayMenu&) = delete;
 
@@ -54,6 +55,7 @@ private:
 
     TrayCommands& m_commands;
     const Settings& m_settings;
+    const wxString m_executable;
     // After Quit or a launched update, the commands of the dimmer and of its values do nothing.
     bool m_ending = false;
     wxWeakRef<wxMenu> m_menu;   // the menu last built, while it exists
