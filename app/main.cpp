@@ -5,9 +5,9 @@
 #include <wx/app.h>
 #include <wx/log.h>
 
-#include "app/my_app.h"
+#include "app/quietlight_app.h"
 
-wxIMPLEMENT_APP_NO_MAIN(MyApp);
+wxIMPLEMENT_APP_NO_MAIN(QuietlightApp);
 
 namespace {
 

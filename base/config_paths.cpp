@@ -7,12 +7,6 @@
 
 #include "base/xdg_dirs.h"
 
-wxString executablePath;
-wxString commonConfigDir;
-wxString userConfigDir;
-wxString globalConfigFile;
-wxString localConfigFile;
-
 namespace {
 
 wxString AppendFolders(const wxString& base, const wxString& vendor, const wxString& app) {
@@ -33,8 +27,9 @@ std::string ExecutablePathBytes() {
     return std::string(buffer, static_cast<size_t>(length));
 }
 
-void InitPaths(const wxString& appName, const wxString& vendorName) {
+ConfigPaths InitPaths(const wxString& appName, const wxString& vendorName) {
     const wxString sep(wxFileName::GetPathSeparator());
+    ConfigPaths found;
 
     wxStandardPaths& paths = wxStandardPaths::Get();
     paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
@@ -42,18 +37,19 @@ void InitPaths(const wxString& appName, const wxString& vendorName) {
     // The path's bytes are taken as the system gives them: through the locale's conversion a
     // non-ASCII folder name under LANG=C would be read as Latin-1 and written back wrongly.
     const std::string exe = ExecutablePathBytes();
-    executablePath = wxString::FromUTF8(exe.data(), exe.size());
-    if (executablePath.empty()) executablePath = paths.GetExecutablePath();
+    found.executable = wxString::FromUTF8(exe.data(), exe.size());
+    if (found.executable.empty()) found.executable = paths.GetExecutablePath();
 
     // The all-users folder belongs to the administrator: it is read when present and never
     // created here, since an ordinary user cannot create folders under /etc.
-    commonConfigDir = AppendFolders(SystemConfigBase(), vendorName, appName);
+    found.allUsersFolder = AppendFolders(SystemConfigBase(), vendorName, appName);
 
-    userConfigDir = AppendFolders(XdgConfigHome(), vendorName, appName);
+    found.userFolder = AppendFolders(XdgConfigHome(), vendorName, appName);
     // Private to the user, as the base directory rules ask of the folders they create.
-    if (!wxFileName::DirExists(userConfigDir))
-        wxFileName::Mkdir(userConfigDir, 0700, wxPATH_MKDIR_FULL);
+    if (!wxFileName::DirExists(found.userFolder))
+        wxFileName::Mkdir(found.userFolder, 0700, wxPATH_MKDIR_FULL);
 
-    localConfigFile = userConfigDir + sep + appName + ".ini";
-    globalConfigFile = commonConfigDir + sep + appName + ".ini";
+    found.userFile = found.userFolder + sep + appName + ".ini";
+    found.allUsersFile = found.allUsersFolder + sep + appName + ".ini";
+    return found;
 }

@@ -4,16 +4,17 @@
 #include <string>
 #include <wx/string.h>
 
-extern wxString executablePath;   // full path of the running executable (its bytes as UTF-8)
-extern wxString commonConfigDir;  // all-users folder: <system XDG config>/<vendor>/<app>
-extern wxString userConfigDir;    // per-user folder: <XDG config home>/<vendor>/<app>
-extern wxString globalConfigFile; // commonConfigDir/<app>.ini, read only
-extern wxString localConfigFile;  // userConfigDir/<app>.ini, read and written
+struct ConfigPaths {
+    wxString executable;      // full path of the running executable (its bytes as UTF-8)
+    wxString allUsersFolder;  // <system XDG config>/<vendor>/<app>
+    wxString userFolder;      // <XDG config home>/<vendor>/<app>
+    wxString allUsersFile;    // allUsersFolder/<app>.ini, read only
+    wxString userFile;        // userFolder/<app>.ini, read and written
+};
 
-// Fills the paths above for application name `appName` and vendor `vendorName`, creates the
-// per-user folder when missing (a failure is reported by the toolkit) and completes the
-// application's own French catalog name.
-void InitPaths(const wxString& appName, const wxString& vendorName);
+// Finds the paths for application name `appName` and vendor `vendorName`, once at start-up, and
+// creates the per-user folder when missing (a failure is reported by the toolkit).
+ConfigPaths InitPaths(const wxString& appName, const wxString& vendorName);
 
 // The first absolute folder of $XDG_CONFIG_DIRS, or /etc/xdg when there is none.
 wxString SystemConfigBase();

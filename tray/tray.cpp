@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <gdk/gdkx.h>
 
-#include "dimmer/my_frame.h"
+#include "base/app_names.h"
+#include "base/tray_bitmap.h"
+#include "tray/tray_commands.h"
 
 namespace {
 
@@ -15,17 +17,20 @@ constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 
 } // namespace
 
-Tray::Tray(MyFrame* frame)
-    : m_menu(frame),
+Tray::Tray(TrayCommands& commands, const Settings& settings, const wxString& executable)
+    : m_menu(commands, settings, executable),
       m_xembed(m_menu),
       m_statusNotifier(m_menu),
-      m_missingTray([this, frame] {
+      m_missingTray([this, &commands] {
           // Where nothing can dim, the one notice is the one that says so: this one would
           // claim that the screen is dimmed as set.
-          if (!frame->CanDim()) return true;
+          if (!commands.CanDim()) return true;
           TrayBackend* current = Current();
           return current && current->IsHosted();
       }) {
+    // Set before any tray is chosen, so that the first one chosen shows it.
+    m_icon.CopyFromBitmap(GetTrayBitmap());
+    m_tooltip = kAppName + wxGetTranslation(" - Right Click for Options");
     m_menu.SetOnCommandDone([this] {
         if (TrayBackend* current = Current()) current->MenuChanged();
     });
@@ -47,12 +52,6 @@ Tray::Tray(MyFrame* frame)
 Tray::~Tray() {
     if (m_watch) g_bus_unwatch_name(m_watch);
     m_bus.SetOnJoined(nullptr);
-}
-
-void Tray::SetIcon(const wxIcon& icon, const wxString& tooltip) {
-    m_icon = icon;
-    m_tooltip = tooltip;
-    if (TrayBackend* current = Current()) current->Show(m_icon, m_tooltip);
 }
 
 TrayBackend* Tray::Current() {

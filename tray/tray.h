@@ -12,21 +12,21 @@
 
 #include "base/dbus_call.h"
 #include "tray/missing_tray_notice.h"
-#include "tray/my_taskbar_icon.h"
+#include "tray/xembed_tray_icon.h"
 #include "tray/sni_tray.h"
 #include "tray/tray_menu.h"
 
-class MyFrame;
+struct Settings;
+class TrayCommands;
 
 class Tray {
 public:
-    explicit Tray(MyFrame* frame);
+    // Shows the program's icon, with the menu of `commands`; the menu shows `settings`, which
+    // outlive the tray. `executable` is what "Start Automatically" starts.
+    Tray(TrayCommands& commands, const Settings& settings, const wxString& executable);
     ~Tray();
     Tray(const Tray&) = delete;
     Tray& operator=(const Tray&) = delete;
-
-    // The icon and its tooltip, for whichever tray shows them (now or once chosen).
-    void SetIcon(const wxIcon& icon, const wxString& tooltip);
 
 private:
     enum class Kind { Undecided, Nowhere, XEmbed, StatusNotifier };
@@ -41,7 +41,7 @@ private:
     TrayBackend* Current();
 
     TrayMenu m_menu;
-    MyTaskBarIcon m_xembed;
+    XEmbedTrayIcon m_xembed;
     SniTray m_statusNotifier;
     MissingTrayNotice m_missingTray;
     AsyncBus m_bus{G_BUS_TYPE_SESSION};

@@ -1,18 +1,14 @@
 #include "tray/tray_menu.h"
 
 #include "base/app_names.h"
-#include "base/config_paths.h"
-#include "base/config_store.h"
-#include "base/prefs.h"
-#include "dimmer/my_frame.h"
+#include "base/settings.h"
 #include "tray/autostart.h"
-#include "ui/help.h"
+#include "tray/tray_commands.h"
+#include "tray/value_prompts.h"
 #include "ui/language.h"
-#include "ui/open_dialogs.h"
-#include "update/update_check.h"
-#include "update/update_window.h"
 
-TrayMenu::TrayMenu(MyFrame* frame) : m_frame(frame) {
+TrayMenu::TrayMenu(TrayCommands& commands, const Settings& settings, const wxString& executable)
+    : m_commands(commands), m_settings(settings), m_executable(executable) {
     Bind(wxEVT_MENU, &TrayMenu::OnSetDelay, this, ID_SET_DELAY);
     Bind(wxEVT_MENU, &TrayMenu::OnQuit, this, ID_QUIT);
     Bind(wxEVT_MENU, &TrayMenu::OnAbout, this, wxID_ABOUT);
@@ -46,11 +42,11 @@ wxMenu* TrayMenu::Build() {
     menu->Append(ID_QUIT, wxGetTranslation("Quit"));
 
     // Where nothing can dim, the command would do nothing.
-    menu->Enable(ID_DIM_NOW, m_frame && m_frame->CanDim());
+    menu->Enable(ID_DIM_NOW, !m_ending && m_commands.CanDim());
     menu->Check(ID_START_AUTOMATICALLY, IsAutoStartEnabled(kAppName));
-    menu->Check(ID_CHECK_UPDATE_AT_STARTUP, auto_update);
-    menu->Check(ID_LANGUAGE_FRENCH, lang_affichage == kLangFrench);
-    menu->Check(ID_LANGUAGE_ENGLISH, lang_affichage != kLangFrench);
+    menu->Check(ID_CHECK_UPDATE_AT_STARTUP, m_settings.checkUpdateAtStartup);
+    menu->Check(ID_LANGUAGE_FRENCH, m_settings.language == kLangFrench);
+    menu->Check(ID_LANGUAGE_ENGLISH, m_settings.language != kLangFrench);
 
     m_menu = menu;
     return menu;
@@ -62,62 +58,45 @@ void TrayMenu::Dispatch(wxCommandEvent& event) {
 }
 
 void TrayMenu::OnSetDelay(wxCommandEvent&) {
-    if (m_frame) m_frame->PromptDelay();
+    int seconds = m_settings.delaySeconds;
+    if (!m_ending && PromptDelay(seconds)) m_commands.SetDelay(seconds);
 }
 
 void TrayMenu::OnSetOpacity(wxCommandEvent&) {
-    if (m_frame) m_frame->PromptOpacity();
+    int opacity = m_settings.opacity;
+    if (!m_ending && PromptOpacity(opacity)) m_commands.SetOpacity(opacity);
 }
 
 void TrayMenu::OnDimNow(wxCommandEvent&) {
-    if (m_frame) m_frame->DimNow();
+    if (!m_ending) m_commands.DimNow();
 }
 
 void TrayMenu::OnStartAutomatically(wxCommandEvent&) {
     const bool enable = !IsAutoStartEnabled(kAppName);
-    SetAutoStart(kAppName, AutostartProgram(executablePath), enable);
+    SetAutoStart(kAppName, AutostartProgram(m_executable), enable);
     if (m_menu) m_menu->Check(ID_START_AUTOMATICALLY, IsAutoStartEnabled(kAppName));
 }
 
 void TrayMenu::OnCheckUpdateAtStartup(wxCommandEvent&) {
-    auto_update = !auto_update;
-    SavePrefs();
-    WriteConfigNow();
+    m_commands.SetCheckAtStartup(!m_settings.checkUpdateAtStartup);
 }
 
 void TrayMenu::OnCheckUpdateNow(wxCommandEvent&) {
-    if (m_updateUnderWay) {
-        RaiseUpdateWindow();
-        return;
-    }
-    m_updateUnderWay = true;
-    const AfterUpdateCheck result = CheckForUpdate(UpdateCheckKind::OnRequest);
-    m_updateUnderWay = false;
-    if (result == AfterUpdateCheck::Quit && m_frame) {
-        m_frame->Close(true);
-        m_frame = nullptr;
-    }
+    if (m_commands.CheckForUpdateNow()) m_ending = true;
 }
 
 void TrayMenu::OnLanguage(wxCommandEvent& event) {
-    lang_affichage = event.GetId() == ID_LANGUAGE_FRENCH ? kLangFrench : kLangEnglish;
-    SetupLanguage(lang_affichage);
-    SavePrefs();
-    WriteConfigNow();
+    m_commands.SetLanguage(event.GetId() == ID_LANGUAGE_FRENCH ? kLangFrench : kLangEnglish);
 }
 
-void TrayMenu::OnHelp(wxCommandEvent&) { ShowHelp(); }
+void TrayMenu::OnHelp(wxCommandEvent&) { m_commands.ShowHelp(); }
 
 void TrayMenu::OnAbout(wxCommandEvent&) {
-    if (m_frame) m_frame->ShowAbout();
+    if (!m_ending) m_commands.ShowAbout();
 }
 
 void TrayMenu::OnQuit(wxCommandEvent&) {
-    if (!m_frame) return;
-    wxWeakRef<MyFrame> frame(m_frame);
-    m_frame = nullptr;
-    // A prompt or the about box may be open, its loop nested in the main one: it ends first.
-    QuitOnceDialogsEnd([frame] {
-        if (frame) frame->Close(false);
-    });
+    if (m_ending) return;
+    m_ending = true;
+    m_commands.Quit();
 }

@@ -7,7 +7,8 @@
 #include <wx/menu.h>
 #include <wx/weakref.h>
 
-class MyFrame;
+struct Settings;
+class TrayCommands;
 
 enum TrayCommandId {
     ID_LANGUAGE_FIRST = 6029,
@@ -25,7 +26,9 @@ enum TrayCommandId {
 
 class TrayMenu : public wxEvtHandler {
 public:
-    explicit TrayMenu(MyFrame* frame);
+    // The menu shows `settings` as they are when it opens; `commands` change them.
+    // "Start Automatically" starts `executable` at log-in.
+    TrayMenu(TrayCommands& commands, const Settings& settings, const wxString& executable);
     TrayMenu(const TrayMenu&) = delete;
     TrayMenu& operator=(const TrayMenu&) = delete;
 
@@ -50,10 +53,11 @@ private:
     void OnAbout(wxCommandEvent& event);
     void OnQuit(wxCommandEvent& event);
 
-    MyFrame* m_frame;           // not owned; null after Quit or a launched update
+    TrayCommands& m_commands;
+    const Settings& m_settings;
+    const wxString m_executable;
+    // After Quit or a launched update, the commands of the dimmer and of its values do nothing.
+    bool m_ending = false;
     wxWeakRef<wxMenu> m_menu;   // the menu last built, while it exists
     std::function<void()> m_onDone;
-    // A check, its offer or its download is under way (the menu works meanwhile): another
-    // request brings it forward rather than start a second one.
-    bool m_updateUnderWay = false;
 };

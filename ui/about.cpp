@@ -5,7 +5,6 @@
 #include <wx/icon.h>
 
 #include "base/app_names.h"
-#include "base/prefs.h"
 #include "base/tray_bitmap.h"
 #include "ui/dialog_shape.h"
 #include "ui/language.h"
@@ -35,14 +34,14 @@ wxString AboutDescription(int lang) {
     return "A screen dimmer for Linux desktops.";
 }
 
-void ShowAboutBox() {
+void ShowAboutBox(int lang) {
     wxAboutDialogInfo info;
     wxIcon icon;
     icon.CopyFromBitmap(GetTrayBitmap());
 
     info.SetName(kAppName);
     info.SetVersion(kAppVersion);
-    info.SetDescription(AboutDescription(lang_affichage));
+    info.SetDescription(AboutDescription(lang));
     info.SetCopyright(kAppCopyright);
     info.SetWebSite(kAppWebSite, kAppWebSiteLabel);
     info.SetIcon(icon);

@@ -20,9 +20,10 @@ private:
     void OnHyperlink(wxHyperlinkEvent& event);
 };
 
-// The description in the language recorded in lang_affichage (79 French, else English); it is
-// the program's own choice, not a catalog text.
+// The description in display language `lang` (79 French, else English); it is the program's
+// own choice, not a catalog text.
 wxString AboutDescription(int lang);
 
-// Fills the about information afresh and shows it in a modal NAboutBox without a parent.
-void ShowAboutBox();
+// Fills the about information afresh, the description in display language `lang`, and shows
+// it in a modal NAboutBox without a parent.
+void ShowAboutBox(int lang);

@@ -4,7 +4,6 @@
 #include <wx/translation.h>
 
 #include "base/app_names.h"
-#include "base/prefs.h"
 #include "ui/checked_catalog_loader.h"
 #include "ui/help.h"
 
@@ -35,11 +34,11 @@ int ResolveLanguage(int code) {
     return french ? kLangFrench : kLangEnglish;
 }
 
-void SetupLanguage(int code) {
+int SetupLanguage(int code) {
     auto* translations = new wxTranslations;
     translations->SetLoader(new CheckedCatalogLoader);
-    lang_affichage = ResolveLanguage(code);
-    if (lang_affichage == kLangFrench) {
+    const int language = ResolveLanguage(code);
+    if (language == kLangFrench) {
         // Told its language, the loader finds the French catalogs under any locale. A catalog
         // that is missing or damaged is left out; the others still load.
         translations->SetLanguage(wxLANGUAGE_FRENCH);
@@ -47,5 +46,6 @@ void SetupLanguage(int code) {
             translations->AddCatalog(domain, wxLANGUAGE_ENGLISH_US);
     }
     wxTranslations::Set(translations);
-    if (helpBookReady) LoadHelpBook(lang_affichage);
+    if (helpBookReady) LoadHelpBook(language);
+    return language;
 }

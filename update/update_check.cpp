@@ -2,13 +2,13 @@
 
 #include "base/app_bitmap.h"
 #include "base/app_names.h"
-#include "base/config_store.h"
-#include "base/prefs.h"
+#include "base/settings.h"
 #include "update/update_settings.h"
 #include "update/updater.h"
 
-AfterUpdateCheck CheckForUpdate(UpdateCheckKind kind) {
+AfterUpdateCheck CheckForUpdate(UpdateCheckKind kind, Settings& settings) {
     Updater update(wxString::FromUTF8(UpdateBaseUrl()), "download/", kAppName, kAppVersion, kind);
+    update.SetLanguage(settings.language);
     if (appBitmap) update.SetBitmap(*appBitmap);
 
     switch (update.Check()) {
@@ -22,11 +22,10 @@ AfterUpdateCheck CheckForUpdate(UpdateCheckKind kind) {
             update.OpenWebPage();
             break;
         case OfferChoice::DontAskAgain:
-            auto_update = false;
-            SavePrefs();
+            settings.checkUpdateAtStartup = false;
             // On disk at once, as every other change of a setting: after a crash the offer
             // must not come back.
-            WriteConfigNow();
+            SaveSettingsNow(settings);
             break;
     }
     return AfterUpdateCheck::KeepRunning;

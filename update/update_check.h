@@ -13,4 +13,8 @@ enum class AfterUpdateCheck {
     Quit,         // an installer was started: it replaces the program, which must end
 };
 
-AfterUpdateCheck CheckForUpdate(UpdateCheckKind kind);
+struct Settings;
+
+// `settings` give the display language; "don't ask again" turns their start-up check off and
+// saves them.
+AfterUpdateCheck CheckForUpdate(UpdateCheckKind kind, Settings& settings);

@@ -7,7 +7,6 @@
 #include <wx/translation.h>
 
 #include "base/early_signals.h"
-#include "base/prefs.h"
 #include "base/runtime_dir.h"
 #include "net/file_stream.h"
 #include "net/http_download.h"
@@ -33,13 +32,7 @@ Updater::Updater(const wxString& baseUrl, const wxString& downloadPath, const wx
       // A self-contained Linux installer; the name carries no version, so it is always the
       // newest one.
       m_setupFileName(QUIETLIGHT_INSTALLER_NAME) {
-    if (lang_affichage == kLangFrench) {
-        m_langCode = "fr";
-        m_softwarePath = "logiciels/";
-    } else {
-        m_softwarePath = "software/";
-        m_langCode = "en";
-    }
+    SetLanguage(kLangEnglish);
     // Downloads go to the user's private folder, never to a shared temporary folder where
     // another user could plant a link or swap the file.
     const wxString dir = PrivateRuntimeDir();
@@ -47,6 +40,16 @@ Updater::Updater(const wxString& baseUrl, const wxString& downloadPath, const wx
 }
 
 void Updater::SetBitmap(const wxBitmap& bitmap) { m_bitmap = bitmap; }
+
+void Updater::SetLanguage(int language) {
+    if (language == kLangFrench) {
+        m_langCode = "fr";
+        m_softwarePath = "logiciels/";
+    } else {
+        m_softwarePath = "software/";
+        m_langCode = "en";
+    }
+}
 
 OfferChoice Updater::Check() {
     const UpdateInfo read = ReadUpdateInfo();

@@ -42,6 +42,9 @@ public:
     virtual ~Updater() = default;
 
     void SetBitmap(const wxBitmap& bitmap);
+    // The display language (79 French, else English) of the web page and the release notes;
+    // English until set.
+    void SetLanguage(int language);
 
     // Reads the document and, when it lists newer versions, offers them. NoOffer when it could
     // not be read (reported when the user asked), nothing is newer (reported likewise), or at

@@ -5,7 +5,6 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "base/prefs.h"
 #include "test_server.h"
 #include "ui/language.h"
 #include "update/updater.h"
@@ -89,12 +88,10 @@ TEST(UpdateDocument, WhatACheckReads) {
 TEST(UpdateDocument, FrenchNotesForAFrenchDisplay) {
     server.Serve(kDocument, "<root><update version='1.0.1'><en>Fixes</en>"
                             "<fr>Corrections \xc3\xa0 la vol\xc3\xa9\x65</fr></update></root>");
-    const int saved = lang_affichage;
-    lang_affichage = kLangFrench;
     ReadUpdate french;
-    lang_affichage = kLangEnglish;
+    french.SetLanguage(kLangFrench);
     ReadUpdate english;
-    lang_affichage = saved;
+    english.SetLanguage(kLangEnglish);
     ASSERT_EQ(french.ReadUpdateInfo(), UpdateInfo::NewerVersions);
     EXPECT_EQ(french.Notes()[0], wxString::FromUTF8("Corrections à la volée"));
     ASSERT_EQ(english.ReadUpdateInfo(), UpdateInfo::NewerVersions);

@@ -4,7 +4,8 @@
 #include <optional>
 
 #include "dimmer/dim_decision.h"
-#include "dimmer/my_frame.h"
+#include "base/settings.h"
+#include "dimmer/dimmer.h"
 
 namespace {
 
@@ -272,9 +273,11 @@ TEST(DimDecision, StoredDelayAndOpacityOutsideTheirRangesFallBackToDefaults) {
         {2147483647, -2147483647 - 1, 600, 200},
     };
     for (const Case& c : cases) {
-        int delay = c.delay, opacity = c.opacity;
-        CorrectDimPreferences(delay, opacity);
-        EXPECT_EQ(delay, c.expectedDelay) << c.delay;
-        EXPECT_EQ(opacity, c.expectedOpacity) << c.opacity;
+        Settings settings;
+        settings.delaySeconds = c.delay;
+        settings.opacity = c.opacity;
+        settings.KeepInRange();
+        EXPECT_EQ(settings.delaySeconds, c.expectedDelay) << c.delay;
+        EXPECT_EQ(settings.opacity, c.expectedOpacity) << c.opacity;
     }
 }

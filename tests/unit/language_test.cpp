@@ -9,7 +9,6 @@
 #include <wx/intl.h>
 #include <wx/translation.h>
 
-#include "base/prefs.h"
 #include "tests/unit/scoped_env.h"
 #include "tests/unit/temp_dir.h"
 #include "ui/language.h"
@@ -140,9 +139,7 @@ TEST_F(SetupLanguageTest, FrenchLoadsEveryCatalogUnderAnyLocaleAndEnglishNone) {
         {79, 79, "Assombrir maintenant", "\nR\xC3\xA9" "alis\xC3\xA9 avec wxWidgets", "\xC3\x80 propos de %s"},
     };
     for (const Step& s : steps) {
-        lang_affichage = -1;
-        SetupLanguage(s.code);
-        EXPECT_EQ(lang_affichage, s.recorded) << s.code;
+        EXPECT_EQ(SetupLanguage(s.code), s.recorded) << s.code;
         EXPECT_EQ(wxGetTranslation("Dim Now"), wxString::FromUTF8(s.dimNow)) << s.code;
         EXPECT_EQ(wxGetTranslation("\nBuilt with wxWidgets"), wxString::FromUTF8(s.builtWith)) << s.code;
         EXPECT_EQ(wxGetTranslation("About %s"), wxString::FromUTF8(s.aboutBox)) << s.code;
@@ -156,8 +153,7 @@ TEST_F(SetupLanguageTest, AMissingOrDamagedCatalogLeavesItsTextsInEnglishOnly) {
         SetUp();
         if (damaged) ASSERT_EQ(truncate(Catalog("Quietlight_fr").c_str(), 1000), 0);
         else ASSERT_TRUE(wxRemoveFile(Catalog("Quietlight_fr")));
-        SetupLanguage(79);
-        EXPECT_EQ(lang_affichage, 79);
+        EXPECT_EQ(SetupLanguage(79), 79);
         EXPECT_EQ(wxGetTranslation("Dim Now"), "Dim Now") << damaged;
         EXPECT_EQ(wxGetTranslation("\nBuilt with wxWidgets"),
                   wxString::FromUTF8("\nR\xC3\xA9" "alis\xC3\xA9 avec wxWidgets"));

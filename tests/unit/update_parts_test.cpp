@@ -9,7 +9,6 @@
 #include <unistd.h>
 #include <wx/utils.h>
 
-#include "base/prefs.h"
 #include "net/http_download.h"
 #include "net/progress_pacer.h"
 #include "scoped_env.h"
@@ -284,7 +283,6 @@ TEST(Offer, WithoutANewerVersionNothingIsOfferedOrOpened) {
 }
 
 TEST(Offer, WebPageFollowsTheDisplayLanguage) {
-    const int saved = lang_affichage;
     const struct {
         int lang;
         const char* url;
@@ -294,10 +292,10 @@ TEST(Offer, WebPageFollowsTheDisplayLanguage) {
         {kLangSystem, "https://example.org/en/software/quietlight/"},
     };
     for (const auto& c : cases) {
-        lang_affichage = c.lang;
-        EXPECT_EQ(FoundUpdate({}, {}).WebPageUrl(), c.url) << c.lang;
+        FoundUpdate update({}, {});
+        update.SetLanguage(c.lang);
+        EXPECT_EQ(update.WebPageUrl(), c.url) << c.lang;
     }
-    lang_affichage = saved;
 }
 
 TEST(Offer, DownloadsGoToThePrivateFolder) {

@@ -49,9 +49,9 @@ TEST(XdgDirs, TheSettingsFolderIgnoresARelativeConfigHomeAndIsPrivate) {
     TempDir dir;
     ScopedEnv home("HOME", dir.path().c_str());
     ScopedEnv config("XDG_CONFIG_HOME", "relative/config");
-    InitPaths("App", "Vendor");
-    EXPECT_EQ(userConfigDir, dir / ".config/Vendor/App");
-    EXPECT_EQ(localConfigFile, dir / ".config/Vendor/App/App.ini");
+    const ConfigPaths paths = InitPaths("App", "Vendor");
+    EXPECT_EQ(paths.userFolder, dir / ".config/Vendor/App");
+    EXPECT_EQ(paths.userFile, dir / ".config/Vendor/App/App.ini");
     for (const char* made : {".config", ".config/Vendor", ".config/Vendor/App"}) {
         struct stat st;
         ASSERT_EQ(stat((dir / made).c_str(), &st), 0) << made;
@@ -62,5 +62,5 @@ TEST(XdgDirs, TheSettingsFolderIgnoresARelativeConfigHomeAndIsPrivate) {
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self);
     ASSERT_GT(n, 0);
     EXPECT_EQ(ExecutablePathBytes(), std::string(self, static_cast<size_t>(n)));
-    EXPECT_EQ(executablePath, wxString::FromUTF8(self, static_cast<size_t>(n)));
+    EXPECT_EQ(paths.executable, wxString::FromUTF8(self, static_cast<size_t>(n)));
 }

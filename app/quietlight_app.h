@@ -5,13 +5,21 @@
 #include <wx/app.h>
 
 #include "base/instance_lock.h"
+#include "base/config_paths.h"
 #include "base/ipc_channel.h"
+#include "base/settings.h"
 #include "dimmer/session_setup.h"
 #include "tray/desktop_notification.h"
 
-class MyApp : public wxApp {
+class MenuCommands;
+class Tray;
+
+// The program's top: it makes the dimmer and the tray side by side, the tray's menu acting on
+// the dimmer through MenuCommands.
+class QuietlightApp : public wxApp {
 public:
-    MyApp();
+    QuietlightApp();
+    ~QuietlightApp() override;
     bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
     int OnExit() override;
@@ -35,6 +43,12 @@ private:
     DesktopSession m_desktop;
     // Where nothing can dim this desktop, the user is told once.
     std::unique_ptr<DelayedNotice> m_cannotDim;
+    // Read once at start-up (InitConfig) and written back at the end; the menu's changes go
+    // through m_commands.
+    Settings m_settings;
+    ConfigPaths m_paths;
+    std::unique_ptr<MenuCommands> m_commands;
+    std::unique_ptr<Tray> m_tray;
 };
 
-wxDECLARE_APP(MyApp);
+wxDECLARE_APP(QuietlightApp);

@@ -1,4 +1,4 @@
-#include "app/my_app.h"
+#include "app/quietlight_app.h"
 
 #include <csignal>
 #include <cstdio>
@@ -20,9 +20,11 @@
 #include "base/config_store.h"
 #include "base/display_loss.h"
 #include "base/early_signals.h"
-#include "base/prefs.h"
+#include "base/settings.h"
+#include "app/menu_commands.h"
 #include "dimmer/session_setup.h"
-#include "dimmer/my_frame.h"
+#include "dimmer/dimmer.h"
+#include "tray/tray.h"
 #include "ui/help.h"
 #include "ui/language.h"
 #include "update/update_check.h"
@@ -47,9 +49,11 @@ void OnDisplayLost() { wxGetApp().ReleaseConfig(); }
 } // namespace
 
 // The toolkit creates the application object first thing, before it opens the display.
-MyApp::MyApp() { CatchEarlySessionEnd(); }
+QuietlightApp::QuietlightApp() { CatchEarlySessionEnd(); }
 
-bool MyApp::Initialize(int& argc, wxChar** argv) {
+QuietlightApp::~QuietlightApp() = default;
+
+bool QuietlightApp::Initialize(int& argc, wxChar** argv) {
     // GTK would load a software OpenGL stack when it opens the display, which this program never
     // uses: some 50 MiB of memory and a tenth of a second of start-up. The setting is dropped
     // once GTK has read it, so programs started from here do not inherit it.
@@ -65,7 +69,7 @@ bool MyApp::Initialize(int& argc, wxChar** argv) {
     });
 }
 
-bool MyApp::OnInit() {
+bool QuietlightApp::OnInit() {
     // The single-instance identity: the name this program was started by, and the user. The
     // socket transport takes the service as a path in the user's private runtime folder (empty
     // when there is none).
@@ -73,7 +77,7 @@ bool MyApp::OnInit() {
     const wxString service = ServiceSocketPath(GetAppName() + "-" + wxGetUserId());
     const wxString topic = "running";
 
-    Bind(wxEVT_END_SESSION, &MyApp::OnLogOff, this);
+    Bind(wxEVT_END_SESSION, &QuietlightApp::OnLogOff, this);
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(signal, OnSessionEndSignal);
     // The update's transfers hold up the event loop; they stop when they see one of these.
     NoteSessionEndSignals();
@@ -103,22 +107,26 @@ bool MyApp::OnInit() {
     InitConfig();
 
     appBitmap = new wxBitmap(GetAppBitmap());
-    if (auto_update) {
-        const AfterUpdateCheck update = CheckForUpdate(UpdateCheckKind::AtStartup);
+    if (m_settings.checkUpdateAtStartup) {
+        const AfterUpdateCheck update = CheckForUpdate(UpdateCheckKind::AtStartup, m_settings);
         // A session that ended during the check (which stopped for it) ends here.
         CheckSignal();
         if (update == AfterUpdateCheck::Quit) return false;
     }
 
-    auto* frame = new MyFrame(m_desktop.MakeBackends());
-    SetTopWindow(frame);
+    auto* dimmer = new Dimmer(m_desktop.MakeBackends(), m_settings);
+    SetTopWindow(dimmer);
+    m_commands = std::make_unique<MenuCommands>(dimmer, m_settings);
+    m_tray = std::make_unique<Tray>(*m_commands, m_settings, m_paths.executable);
     // Soon, once the session bus is joined; the menu is offered all the same.
     if (!m_desktop.CanDim())
         m_cannotDim = std::make_unique<DelayedNotice>(1000, [] { return true; }, CannotDimText);
     return true;
 }
 
-int MyApp::OnExit() {
+int QuietlightApp::OnExit() {
+    // The icon goes with the dimmer, while the toolkit still runs.
+    m_tray.reset();
     m_cannotDim.reset();
     // An open help frame saves its settings into the store, so it closes before the store goes.
     CloseHelp();
@@ -126,7 +134,7 @@ int MyApp::OnExit() {
     return 1;
 }
 
-void MyApp::OnLogOff(wxCloseEvent& /*event*/) {
+void QuietlightApp::OnLogOff(wxCloseEvent& /*event*/) {
     CloseHelp();
     ReleaseConfig();
     // With a dialog open (a prompt, its error box, the "already running" box) the signal arrives
@@ -141,32 +149,33 @@ void MyApp::OnLogOff(wxCloseEvent& /*event*/) {
     wxWakeUpIdle();
 }
 
-bool MyApp::InitAppInfo() {
+bool QuietlightApp::InitAppInfo() {
     SetAppName(kAppName);
     SetAppDisplayName(kAppName);
     SetVendorName(kVendorName);
     SetVendorDisplayName(kVendorName);
-    InitPaths(kAppName, kVendorName);
+    m_paths = InitPaths(kAppName, kVendorName);
     helpBookReady = true;
     wxFileSystem::AddHandler(new wxArchiveFSHandler);
     return true;
 }
 
-bool MyApp::InitConfig() {
-    NConfigStore* store = OpenConfigStore(kAppName, kVendorName, localConfigFile, globalConfigFile);
+bool QuietlightApp::InitConfig() {
+    NConfigStore* store = OpenConfigStore(kAppName, kVendorName, m_paths.userFile,
+                                           m_paths.allUsersFile);
     for (const wxString& problem : store->Problems())
         std::fprintf(stderr, "quietlight: %s\n", static_cast<const char*>(problem.utf8_str()));
     wxConfigBase::Set(store);
-    LoadPrefs();
+    LoadSettings(m_settings);
     // In range from the start: a session may end (and the file be written) before the dimmer
-    // exists, during the start-up check.
-    CorrectDimPreferences(app_ints[0], app_ints[1]);
-    SetupLanguage(lang_affichage);
+    // exists, during the start-up check; and an opacity of 0 would make the overlay clear.
+    m_settings.KeepInRange();
+    m_settings.language = SetupLanguage(m_settings.language);
     return true;
 }
 
-bool MyApp::ReleaseConfig() {
-    SavePrefs();
+bool QuietlightApp::ReleaseConfig() {
+    StoreSettings(m_settings);
     // Releasing the store is what writes the per-user file. This runs at the end of the session
     // too, where nobody may be asked anything: a failure goes to stderr.
     std::string error;
@@ -175,7 +184,7 @@ bool MyApp::ReleaseConfig() {
     return true;
 }
 
-bool MyApp::IsAnotherInstanceRunning(const wxString& /*host*/, const wxString& service,
+bool QuietlightApp::IsAnotherInstanceRunning(const wxString& /*host*/, const wxString& service,
                                      const wxString& topic) {
     if (service.empty()) return false;
 

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 #include <wx/frame.h>
-#include <wx/icon.h>
 #include <wx/timer.h>
 
 #include "dimmer/desktop_backends.h"
@@ -15,19 +14,22 @@
 #include "dimmer/dim_platform.h"
 #include "dimmer/input_wake.h"
 #include "dimmer/monitors.h"
-#include "tray/tray.h"
 
-class MyFrame : public wxFrame {
+struct Settings;
+
+class Dimmer : public wxFrame {
 public:
-    // `backends.overlay` null: this session cannot be dimmed; the menu works all the same.
-    explicit MyFrame(DesktopBackends backends);
-    ~MyFrame() override;
+    // `backends.overlay` null: this session cannot be dimmed; the menu works all the same. The
+    // delay and the opacity of `settings` are in range.
+    Dimmer(DesktopBackends backends, const Settings& settings);
+    ~Dimmer() override;
 
     // Dims at once, whatever the idle time and the inhibitors; the next input undims.
     void DimNow();
-    void PromptDelay();
-    void PromptOpacity();
-    void ShowAbout();
+    // A new idle delay, watched from now on.
+    void SetDelay(int seconds);
+    // A new opacity: this frame's at once, the other monitors' as they are next shown.
+    void SetOpacity(int opacity);
 
     bool IsDimmed() const { return m_dimmed; }
     // This session has an overlay to dim with.
@@ -53,9 +55,8 @@ private:
 
     std::uint32_t m_dimStart = 0;
     std::uint32_t m_delayMs = 0;
+    int m_opacity;
     wxTimer m_timer;
-    Tray m_tray;
-    wxIcon m_icon;
 
     std::unique_ptr<DimPlatform> m_platform;
     std::unique_ptr<InputWake> m_inputWake;
@@ -72,7 +73,3 @@ private:
     bool m_idleUnknown = false;  // the last idle query had no answer
     IdleEstimate m_idleEstimate;
 };
-
-// Keeps stored delay and opacity within their ranges, writing corrected values back:
-// delay 10-3600 s (else 600), opacity 100-255 (else 200).
-void CorrectDimPreferences(int& delaySeconds, int& opacity);

@@ -14,7 +14,7 @@
 #include <wx/log.h>
 
 #include "base/config_store.h"
-#include "base/prefs.h"
+#include "base/settings.h"
 #include "temp_dir.h"
 #include "without_file_override.h"
 
@@ -52,15 +52,10 @@ int CountEntries(const std::string& ini) {
     return entries;
 }
 
-// Installs a store over two files as the program does, and puts every preference back to its
-// built-in value afterwards so that tests do not leak into each other.
-class PrefsTest : public testing::Test {
+// Installs a store over two files as the program does.
+class SettingsTest : public testing::Test {
 protected:
-    void SetUp() override { Snapshot(); }
-    void TearDown() override {
-        delete wxConfigBase::Set(nullptr);
-        Restore();
-    }
+    void TearDown() override { delete wxConfigBase::Set(nullptr); }
 
     NConfigStore* Open() {
         NConfigStore* store = OpenConfigStore("Quietlight", "Vendor", local(), global());
@@ -69,7 +64,7 @@ protected:
     }
     // Releasing the store is what writes the per-user file.
     bool Release(std::string* error = nullptr) {
-        SavePrefs();
+        StoreSettings(settings);
         return CloseConfigStore(wxConfigBase::Set(nullptr), error);
     }
 
@@ -78,59 +73,23 @@ protected:
 
     TempDir dir;
 
-private:
-    struct Saved {
-        int systeme_unites, frame_x, frame_y, frame_width, frame_height, lang_affichage;
-        wxChar decimal_separator, date_separator;
-        bool frame_maximized, confirm_close, objets_serie, auto_update;
-        wxString recent_files[8], app_strings[10];
-        int custom_colors[10], app_ints[10];
-    } saved;
-
-    void Snapshot() {
-        saved.systeme_unites = systeme_unites; saved.frame_x = frame_x; saved.frame_y = frame_y;
-        saved.frame_width = frame_width; saved.frame_height = frame_height;
-        saved.lang_affichage = lang_affichage; saved.decimal_separator = decimal_separator;
-        saved.date_separator = date_separator; saved.frame_maximized = frame_maximized;
-        saved.confirm_close = confirm_close; saved.objets_serie = objets_serie;
-        saved.auto_update = auto_update;
-        for (int i = 0; i < 8; ++i) saved.recent_files[i] = recent_files[i];
-        for (int i = 0; i < 10; ++i) {
-            saved.app_strings[i] = app_strings[i];
-            saved.custom_colors[i] = custom_colors[i];
-            saved.app_ints[i] = app_ints[i];
-        }
-    }
-    void Restore() {
-        systeme_unites = saved.systeme_unites; frame_x = saved.frame_x; frame_y = saved.frame_y;
-        frame_width = saved.frame_width; frame_height = saved.frame_height;
-        lang_affichage = saved.lang_affichage; decimal_separator = saved.decimal_separator;
-        date_separator = saved.date_separator; frame_maximized = saved.frame_maximized;
-        confirm_close = saved.confirm_close; objets_serie = saved.objets_serie;
-        auto_update = saved.auto_update;
-        for (int i = 0; i < 8; ++i) recent_files[i] = saved.recent_files[i];
-        for (int i = 0; i < 10; ++i) {
-            app_strings[i] = saved.app_strings[i];
-            custom_colors[i] = saved.custom_colors[i];
-            app_ints[i] = saved.app_ints[i];
-        }
-    }
+    Settings settings;
 };
 
 } // namespace
 
-TEST_F(PrefsTest, WithoutAStoreNothingIsReadOrWritten) {
+TEST_F(SettingsTest, WithoutAStoreNothingIsReadOrWritten) {
     delete wxConfigBase::Set(nullptr);
-    EXPECT_FALSE(LoadPrefs());
-    EXPECT_FALSE(SavePrefs());
+    EXPECT_FALSE(LoadSettings(settings));
+    EXPECT_FALSE(StoreSettings(settings));
     EXPECT_EQ(wxConfigBase::Get(false), nullptr);
 }
 
-TEST_F(PrefsTest, FirstRunWritesAllFiftyEntriesWithBuiltInValues) {
+TEST_F(SettingsTest, FirstRunWritesAllFiftyEntriesWithBuiltInValues) {
     Open();
-    ASSERT_TRUE(LoadPrefs());
-    EXPECT_EQ(app_ints[0], -1);
-    EXPECT_EQ(custom_colors[9], -8388544);
+    ASSERT_TRUE(LoadSettings(settings));
+    EXPECT_EQ(settings.delaySeconds, -1);
+    EXPECT_EQ(settings.kept.customColors[9], -8388544);
     Release();
 
     const std::string ini = ReadFile(local());
@@ -140,7 +99,7 @@ TEST_F(PrefsTest, FirstRunWritesAllFiftyEntriesWithBuiltInValues) {
     EXPECT_NE(ini.find("decimal_separator=,"), std::string::npos);
 }
 
-TEST_F(PrefsTest, AllUsersValuesApplyUnlessTheUserOverridesThemAndAreNeverCopied) {
+TEST_F(SettingsTest, AllUsersValuesApplyUnlessTheUserOverridesThemAndAreNeverCopied) {
     const std::string globalText =
         "[NPrefs]\nauto_update=1\nframe_width=1234\nframe_height=700\n"
         "[NPrefs/app_ints]\n0=42\n1=150\n";
@@ -148,14 +107,14 @@ TEST_F(PrefsTest, AllUsersValuesApplyUnlessTheUserOverridesThemAndAreNeverCopied
     WriteFile(local(), "[NPrefs]\nframe_height=700\n[NPrefs/app_ints]\n1=222\n"
                        "[NPrefs/recent_files]\n3=/home/me/a b.txt\n4=$HOME/kept as written\n");
     Open();
-    LoadPrefs();
-    EXPECT_TRUE(auto_update);
-    EXPECT_EQ(frame_width, 1234);
-    EXPECT_EQ(app_ints[0], 42);
-    EXPECT_EQ(app_ints[1], 222);
-    EXPECT_EQ(recent_files[3], "/home/me/a b.txt");
-    EXPECT_EQ(recent_files[4], "$HOME/kept as written");
-    auto_update = false;
+    LoadSettings(settings);
+    EXPECT_TRUE(settings.checkUpdateAtStartup);
+    EXPECT_EQ(settings.kept.frameWidth, 1234);
+    EXPECT_EQ(settings.delaySeconds, 42);
+    EXPECT_EQ(settings.opacity, 222);
+    EXPECT_EQ(settings.kept.recentFiles[3], "/home/me/a b.txt");
+    EXPECT_EQ(settings.kept.recentFiles[4], "$HOME/kept as written");
+    settings.checkUpdateAtStartup = false;
     Release();
 
     EXPECT_EQ(ReadFile(global()), globalText);
@@ -172,19 +131,19 @@ TEST_F(PrefsTest, AllUsersValuesApplyUnlessTheUserOverridesThemAndAreNeverCopied
 
     WriteFile(global(), "[NPrefs]\nframe_width=999\n");
     Open();
-    LoadPrefs();
-    EXPECT_EQ(frame_width, 999);
+    LoadSettings(settings);
+    EXPECT_EQ(settings.kept.frameWidth, 999);
 }
 
-TEST_F(PrefsTest, SeparatorsTakeTheFirstCharacterAndIgnoreEmptyText) {
+TEST_F(SettingsTest, SeparatorsTakeTheFirstCharacterAndIgnoreEmptyText) {
     WriteFile(local(), "[NPrefs]\ndecimal_separator=\ndate_separator=;.\n");
     Open();
-    LoadPrefs();
-    EXPECT_EQ(decimal_separator, wxChar(','));
-    EXPECT_EQ(date_separator, wxChar(';'));
+    LoadSettings(settings);
+    EXPECT_EQ(settings.kept.decimalSeparator, wxChar(','));
+    EXPECT_EQ(settings.kept.dateSeparator, wxChar(';'));
 }
 
-TEST_F(PrefsTest, DamagedFilesLoadWhatIsUsableAndAreWrittenBackSound) {
+TEST_F(SettingsTest, DamagedFilesLoadWhatIsUsableAndAreWrittenBackSound) {
     // Unusable numbers keep their defaults; duplicated keys, a line without '=' and a cut last
     // line must neither stop the load nor survive the rewrite.
     WriteFile(local(),
@@ -205,18 +164,18 @@ TEST_F(PrefsTest, DamagedFilesLoadWhatIsUsableAndAreWrittenBackSound) {
               "0=15\n"
               "1=2");
     Open();
-    ASSERT_TRUE(LoadPrefs());
-    EXPECT_EQ(frame_x, -1);
-    EXPECT_EQ(frame_y, -1);
-    EXPECT_EQ(frame_width, 800);
-    EXPECT_EQ(frame_height, 600);
-    EXPECT_EQ(systeme_unites, 1);
-    EXPECT_EQ(lang_affichage, 0);
-    EXPECT_FALSE(auto_update);
-    EXPECT_EQ(systeme_unites, 1);
-    EXPECT_EQ(app_ints[0], 15);
-    EXPECT_EQ(app_ints[1], 2);   // the cut last line still reads
-    EXPECT_FALSE(app_strings[0].empty());
+    ASSERT_TRUE(LoadSettings(settings));
+    EXPECT_EQ(settings.kept.frameX, -1);
+    EXPECT_EQ(settings.kept.frameY, -1);
+    EXPECT_EQ(settings.kept.frameWidth, 800);
+    EXPECT_EQ(settings.kept.frameHeight, 600);
+    EXPECT_EQ(settings.kept.unitSystem, 1);
+    EXPECT_EQ(settings.language, 0);
+    EXPECT_FALSE(settings.checkUpdateAtStartup);
+    EXPECT_EQ(settings.kept.unitSystem, 1);
+    EXPECT_EQ(settings.delaySeconds, 15);
+    EXPECT_EQ(settings.opacity, 2);   // the cut last line still reads
+    EXPECT_FALSE(settings.kept.appStrings[0].empty());
     Release();
 
     const std::string ini = ReadFile(local());
@@ -229,7 +188,7 @@ TEST_F(PrefsTest, DamagedFilesLoadWhatIsUsableAndAreWrittenBackSound) {
     EXPECT_TRUE(wxString::FromUTF8(ini.data(), ini.size()).length() > 0);
 }
 
-TEST_F(PrefsTest, ALineInAnotherEncodingSpoilsNoOtherLine) {
+TEST_F(SettingsTest, ALineInAnotherEncodingSpoilsNoOtherLine) {
     // One Latin-1 line (an older editor) beside UTF-8 lines: each reads as its own encoding, and
     // the rewrite keeps both texts intact as UTF-8.
     // A Latin-1 line between UTF-8 lines: the lines after it are UTF-8 again.
@@ -239,11 +198,11 @@ TEST_F(PrefsTest, ALineInAnotherEncodingSpoilsNoOtherLine) {
                        "2=/home/me/na\xC3\xAFve.txt\n"
                        "3=/home/me/\xC3\xBC.txt\n");
     Open();
-    LoadPrefs();
-    EXPECT_EQ(recent_files[0], wxString::FromUTF8("/home/me/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC.txt"));
-    EXPECT_EQ(recent_files[1], wxString::FromUTF8("/home/me/caf\xC3\xA9.txt"));
-    EXPECT_EQ(recent_files[2], wxString::FromUTF8("/home/me/na\xC3\xAFve.txt"));
-    EXPECT_EQ(recent_files[3], wxString::FromUTF8("/home/me/\xC3\xBC.txt"));
+    LoadSettings(settings);
+    EXPECT_EQ(settings.kept.recentFiles[0], wxString::FromUTF8("/home/me/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC.txt"));
+    EXPECT_EQ(settings.kept.recentFiles[1], wxString::FromUTF8("/home/me/caf\xC3\xA9.txt"));
+    EXPECT_EQ(settings.kept.recentFiles[2], wxString::FromUTF8("/home/me/na\xC3\xAFve.txt"));
+    EXPECT_EQ(settings.kept.recentFiles[3], wxString::FromUTF8("/home/me/\xC3\xBC.txt"));
     Release();
     const std::string ini = ReadFile(local());
     EXPECT_NE(ini.find("0=/home/me/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC.txt\n"), std::string::npos) << ini;
@@ -252,7 +211,7 @@ TEST_F(PrefsTest, ALineInAnotherEncodingSpoilsNoOtherLine) {
         << ini;
 }
 
-TEST_F(PrefsTest, UnicodeByteOrderMarksNameTheEncodingOfTheWholeFile) {
+TEST_F(SettingsTest, UnicodeByteOrderMarksNameTheEncodingOfTheWholeFile) {
     // Every encoding an editor offers, each with a character beyond 16 bits (a surrogate pair
     // in UTF-16) and Windows line ends; what is written back is UTF-8 without a mark.
     const std::wstring text = L"[NPrefs/recent_files]\r\n0=/home/me/\u00e9t\u00e9 \u20ac\U0001F600.txt\r\n"
@@ -279,21 +238,21 @@ TEST_F(PrefsTest, UnicodeByteOrderMarksNameTheEncodingOfTheWholeFile) {
         WriteFile(local(), encoding.mark + std::string(body.data(), body.length()));
         NConfigStore* store = Open();
         EXPECT_TRUE(store->Problems().empty());
-        LoadPrefs();
-        EXPECT_EQ(recent_files[0], expected);
-        EXPECT_EQ(app_ints[0], 42);
+        LoadSettings(settings);
+        EXPECT_EQ(settings.kept.recentFiles[0], expected);
+        EXPECT_EQ(settings.delaySeconds, 42);
         ASSERT_TRUE(Release());
         const std::string ini = ReadFile(local());
         EXPECT_EQ(ini.rfind("[NPrefs]", 0), 0u) << ini;
         EXPECT_NE(ini.find("0=/home/me/\xC3\xA9t\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80.txt\n"),
                   std::string::npos) << ini;
         EXPECT_NE(ini.find("[NPrefs/app_ints]\n0=42\n"), std::string::npos) << ini;
-        app_ints[0] = -1;
-        recent_files[0].clear();
+        settings.delaySeconds = -1;
+        settings.kept.recentFiles[0].clear();
     }
 }
 
-TEST_F(PrefsTest, AFileThatCannotBeReadIsNeitherReadNorEverWritten) {
+TEST_F(SettingsTest, AFileThatCannotBeReadIsNeitherReadNorEverWritten) {
     const std::string valid = "[NPrefs/app_ints]\n0=42\n";
     // A file of exactly the limit is read; one byte more is not.
     std::string atLimit = valid + "; ";
@@ -329,12 +288,11 @@ TEST_F(PrefsTest, AFileThatCannotBeReadIsNeitherReadNorEverWritten) {
             EXPECT_NE(problem.find(local()), wxString::npos) << problem;
             EXPECT_NE(problem.find(c.why), wxString::npos) << problem;
             EXPECT_FALSE(store->MayWriteLocalFile());
-            LoadPrefs();
-            EXPECT_EQ(app_ints[0], -1);
+            LoadSettings(settings);
+            EXPECT_EQ(settings.delaySeconds, -1);
             // Neither a change from the menu nor the end of the run writes it.
-            app_ints[0] = 77;
-            SavePrefs();
-            EXPECT_TRUE(WriteConfigNow());
+            settings.delaySeconds = 77;
+            EXPECT_TRUE(SaveSettingsNow(settings));
             EXPECT_TRUE(Release());
         }
         struct stat after;
@@ -350,32 +308,32 @@ TEST_F(PrefsTest, AFileThatCannotBeReadIsNeitherReadNorEverWritten) {
             EXPECT_EQ(ReadFile(local()), c.text);
             unlink(local().c_str());
         }
-        app_ints[0] = -1;
+        settings.delaySeconds = -1;
     }
 
     WriteFile(local(), atLimit);
     NConfigStore* store = Open();
     EXPECT_TRUE(store->Problems().empty());
     EXPECT_TRUE(store->MayWriteLocalFile());
-    LoadPrefs();
-    EXPECT_EQ(app_ints[0], 42);
+    LoadSettings(settings);
+    EXPECT_EQ(settings.delaySeconds, 42);
     EXPECT_TRUE(Release());
     EXPECT_EQ(CountEntries(ReadFile(local())), 50);
 }
 
-TEST_F(PrefsTest, AnAllUsersFileOverTheLimitIsIgnored) {
+TEST_F(SettingsTest, AnAllUsersFileOverTheLimitIsIgnored) {
     WriteFile(global(), "[NPrefs]\nframe_width=1234\n;" + std::string(kMaxConfigFileBytes, 'x') + "\n");
     NConfigStore* store = Open();
     ASSERT_EQ(store->Problems().size(), 1u);
     EXPECT_NE(store->Problems()[0].find(global()), wxString::npos) << store->Problems()[0];
     EXPECT_TRUE(store->MayWriteLocalFile());
-    LoadPrefs();
-    EXPECT_EQ(frame_width, 800);
+    LoadSettings(settings);
+    EXPECT_EQ(settings.kept.frameWidth, 800);
     EXPECT_TRUE(Release());
     EXPECT_EQ(CountEntries(ReadFile(local())), 50);
 }
 
-TEST_F(PrefsTest, TheSaveReplacesTheFileWholeAndKeepsALinkToIt) {
+TEST_F(SettingsTest, TheSaveReplacesTheFileWholeAndKeepsALinkToIt) {
     // People keep their settings in a dotfiles folder and link them; another name for the old
     // file (a hard link, a backup tool's) must still see the old text, whole.
     TempDir dotfiles;
@@ -387,9 +345,9 @@ TEST_F(PrefsTest, TheSaveReplacesTheFileWholeAndKeepsALinkToIt) {
     ASSERT_EQ(symlink(target.c_str(), local().c_str()), 0);
 
     Open();
-    LoadPrefs();
-    EXPECT_EQ(app_ints[0], 42);
-    app_ints[0] = 300;
+    LoadSettings(settings);
+    EXPECT_EQ(settings.delaySeconds, 42);
+    settings.delaySeconds = 300;
     ASSERT_TRUE(Release());
 
     char linked[4096] = {};
@@ -406,22 +364,21 @@ TEST_F(PrefsTest, TheSaveReplacesTheFileWholeAndKeepsALinkToIt) {
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"local.ini"});
 }
 
-TEST_F(PrefsTest, AChangeReachesTheDiskWhenItIsMadeNotOnlyAtExit) {
+TEST_F(SettingsTest, AChangeReachesTheDiskWhenItIsMadeNotOnlyAtExit) {
     Open();
-    LoadPrefs();
-    app_ints[0] = 45;
-    SavePrefs();
-    ASSERT_TRUE(WriteConfigNow());
+    LoadSettings(settings);
+    settings.delaySeconds = 45;
+    ASSERT_TRUE(SaveSettingsNow(settings));
     EXPECT_NE(ReadFile(local()).find("[NPrefs/app_ints]\n0=45\n"), std::string::npos);
     // The store stays installed and usable.
     ASSERT_NE(wxConfigBase::Get(false), nullptr);
-    app_ints[0] = 46;
+    settings.delaySeconds = 46;
     ASSERT_TRUE(Release());
     EXPECT_NE(ReadFile(local()).find("[NPrefs/app_ints]\n0=46\n"), std::string::npos);
     EXPECT_FALSE(WriteConfigNow());
 }
 
-TEST_F(PrefsTest, AFailedWriteSaysWhyAndLeavesTheOldFileAndNoTemporaryFile) {
+TEST_F(SettingsTest, AFailedWriteSaysWhyAndLeavesTheOldFileAndNoTemporaryFile) {
     const std::string old = "[NPrefs/app_ints]\n0=42\n";
     // Each way the write can fail, set up and undone around the release.
     struct ReadOnlyFolder {
@@ -453,8 +410,8 @@ TEST_F(PrefsTest, AFailedWriteSaysWhyAndLeavesTheOldFileAndNoTemporaryFile) {
         SCOPED_TRACE(c.name);
         WriteFile(local(), old);
         Open();
-        LoadPrefs();
-        app_ints[0] = 300;
+        LoadSettings(settings);
+        settings.delaySeconds = 300;
         std::string error;
         if (std::string(c.name) == "full disk") {
             FullDisk full;
@@ -467,7 +424,7 @@ TEST_F(PrefsTest, AFailedWriteSaysWhyAndLeavesTheOldFileAndNoTemporaryFile) {
         EXPECT_NE(error.find(c.why), std::string::npos) << error;
         EXPECT_EQ(ReadFile(local()), old);
         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"local.ini"});
-        app_ints[0] = -1;
+        settings.delaySeconds = -1;
     }
 
     // The settings folder could not be created.
@@ -475,6 +432,36 @@ TEST_F(PrefsTest, AFailedWriteSaysWhyAndLeavesTheOldFileAndNoTemporaryFile) {
     wxConfigBase::Set(OpenConfigStore("Quietlight", "Vendor", dir / "missing/local.ini", global()));
     EXPECT_FALSE(Release(&error));
     EXPECT_NE(error.find(dir / "missing/local.ini"), std::string::npos) << error;
+}
+
+// The files of settings_files/, each NAME.ini (with NAME.all-users.ini beside it where an
+// administrator gives defaults) and NAME.written.ini, the bytes the program wrote for it when
+// its settings were globals. Loaded and saved unchanged, each gives those bytes again; and a
+// file so written, loaded and saved again, comes back byte for byte.
+TEST_F(SettingsTest, LoadedAndSavedUnchangedAFileComesBackByteForByte) {
+    const std::string folder = QUIETLIGHT_SETTINGS_FILES;
+    int cases = 0;
+    for (const std::string& name : Names(folder)) {
+        const std::string::size_type stem = name.find(".written.ini");
+        if (stem == std::string::npos) continue;
+        const std::string base = folder + "/" + name.substr(0, stem);
+        const std::string written = ReadFile(folder + "/" + name);
+        const std::string allUsers = base + ".all-users.ini";
+        if (access(allUsers.c_str(), F_OK) == 0) WriteFile(global(), ReadFile(allUsers));
+        else unlink(global().c_str());
+        const std::string found[] = {ReadFile(base + ".ini"), written};
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(name + (pass == 0 ? " as found" : " as written"));
+            WriteFile(local(), found[pass]);
+            Open();
+            settings = Settings();
+            ASSERT_TRUE(LoadSettings(settings));
+            ASSERT_TRUE(Release());
+            EXPECT_EQ(ReadFile(local()), written);
+        }
+        ++cases;
+    }
+    EXPECT_GT(cases, 0) << "no settings files in " << folder;
 }
 
 TEST(ParsePrefInt, AcceptsOnlyWholeDecimal32BitNumbers) {

@@ -10,10 +10,10 @@ class TrayMenu;
 class wxDialog;
 class wxMenu;
 
-class MyTaskBarIcon : public wxTaskBarIcon, public TrayBackend {
+class XEmbedTrayIcon : public wxTaskBarIcon, public TrayBackend {
 public:
-    explicit MyTaskBarIcon(TrayMenu& menu);
-    ~MyTaskBarIcon() override;
+    explicit XEmbedTrayIcon(TrayMenu& menu);
+    ~XEmbedTrayIcon() override;
 
     void Show(const wxIcon& icon, const wxString& tooltip) override;
     void Hide() override;

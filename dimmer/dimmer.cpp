@@ -1,13 +1,11 @@
-#include "dimmer/my_frame.h"
+#include "dimmer/dimmer.h"
 
 #include <gdk/gdk.h>
 #include <wx/cursor.h>
 
 #include "base/app_names.h"
-#include "base/prefs.h"
+#include "base/settings.h"
 #include "dimmer/dim_decision.h"
-#include "base/tray_bitmap.h"
-#include "ui/about.h"
 
 namespace {
 
@@ -19,66 +17,53 @@ constexpr std::uint32_t kDimNowInputGraceMs = 400;
 // drops it again.
 constexpr long kOverlayStyle = wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR | wxRESIZE_BORDER;
 
-// Black, translucent at the stored opacity, without a pointer. Translucency has to be chosen
-// before the window is first shown.
-void PrepareOverlay(wxFrame& overlay) {
+// Black, translucent at `opacity`, without a pointer. Translucency has to be chosen before the
+// window is first shown.
+void PrepareOverlay(wxFrame& overlay, int opacity) {
     overlay.SetBackgroundColour(*wxBLACK);
-    overlay.SetTransparent(static_cast<wxByte>(app_ints[1]));
+    overlay.SetTransparent(static_cast<wxByte>(opacity));
     overlay.SetCursor(wxCursor(wxCURSOR_BLANK));
 }
 
 } // namespace
 
-void CorrectDimPreferences(int& delaySeconds, int& opacity) {
-    if (delaySeconds < 10 || delaySeconds > 3600) delaySeconds = 600;
-    if (opacity < 100 || opacity > 255) opacity = 200;
-}
-
 // Created in two steps, so that the placement can set the window up before it is first shown
 // (a layer-shell surface must be declared one before it is mapped).
-void MyFrame::CreateOverlay(wxFrame& overlay, wxWindow* parent) {
+void Dimmer::CreateOverlay(wxFrame& overlay, wxWindow* parent) {
     overlay.Create(parent, wxID_ANY, kAppName, wxDefaultPosition, wxDefaultSize, kOverlayStyle,
                    "frame");
     if (m_placement) m_placement->prepare(overlay);
-    PrepareOverlay(overlay);
+    PrepareOverlay(overlay, m_opacity);
 }
 
-MyFrame::MyFrame(DesktopBackends backends)
+Dimmer::Dimmer(DesktopBackends backends, const Settings& settings)
     : wxFrame(),
+      m_delayMs(static_cast<std::uint32_t>(settings.delaySeconds) * 1000u),
+      m_opacity(settings.opacity),
       m_timer(),
-      m_tray(this),
-      m_icon(),
       m_platform(std::move(backends.platform)),
       m_inputWake(std::move(backends.inputWake)),
       m_placement(backends.overlay),
       m_monitorWatch([this] { OnMonitorsChanged(); }) {
-    // In range before anything uses them: on a first start nothing is stored, and an opacity of
-    // 0 would make this frame, the first monitor's overlay, fully clear.
-    CorrectDimPreferences(app_ints[0], app_ints[1]);
-    m_delayMs = static_cast<std::uint32_t>(app_ints[0]) * 1000u;
     CreateOverlay(*this, nullptr);
     m_dimStart = 0;
     // Sources that notify start watching now, before any "Dim Now" can come.
     m_platform->SetIdleDelay(m_delayMs);
 
     m_timer.SetOwner(this, wxID_ANY);
-    Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnClose, this);
-    Bind(wxEVT_TIMER, &MyFrame::OnTimer, this);
+    Bind(wxEVT_CLOSE_WINDOW, &Dimmer::OnClose, this);
+    Bind(wxEVT_TIMER, &Dimmer::OnTimer, this);
     BindOverlayInput(*this);
     m_timer.Start(1000, wxTIMER_CONTINUOUS);
-
-    m_icon.CopyFromBitmap(GetTrayBitmap());
-    m_tray.SetIcon(m_icon, kAppName + wxGetTranslation(" - Right Click for Options"));
-
     // The frame is not shown here at all: a full-screen flash at every start would be seen.
 }
 
-MyFrame::~MyFrame() {
+Dimmer::~Dimmer() {
     // No input callback may reach a frame being destroyed.
     if (m_inputWake) m_inputWake->Disarm();
 }
 
-void MyFrame::ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs) {
+void Dimmer::ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs) {
     // Nothing can cover this desktop (said once at start-up).
     if (!m_placement) return;
     m_dimStart = now;
@@ -88,7 +73,7 @@ void MyFrame::ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs) {
     ArmInputWake();
 }
 
-void MyFrame::HideOverlay() {
+void Dimmer::HideOverlay() {
     m_dimmed = false;
     if (m_inputWake) m_inputWake->Disarm();
     HideOverlays();
@@ -98,7 +83,7 @@ void MyFrame::HideOverlay() {
 
 // One overlay per monitor, all at the same opacity: this frame on the first monitor, frames of
 // its own on the others, made or destroyed as monitors come and go.
-void MyFrame::CoverMonitors() {
+void Dimmer::CoverMonitors() {
     const std::vector<wxRect> monitors = CurrentMonitors();
     const std::size_t shown = m_overlaysShown ? m_covered.size() : 0;
     while (m_monitorOverlays.size() >= monitors.size()) {
@@ -123,7 +108,7 @@ void MyFrame::CoverMonitors() {
         } else {
             // Every overlay takes the opacity in force as it is shown (the prompt sets only this
             // frame's at once).
-            overlay.SetTransparent(static_cast<wxByte>(app_ints[1]));
+            overlay.SetTransparent(static_cast<wxByte>(m_opacity));
             m_placement->show(overlay, index, monitors[i]);
         }
     }
@@ -131,18 +116,18 @@ void MyFrame::CoverMonitors() {
     m_overlaysShown = true;
 }
 
-void MyFrame::HideOverlays() {
+void Dimmer::HideOverlays() {
     Hide();
     for (wxFrame* overlay : m_monitorOverlays) overlay->Hide();
     m_overlaysShown = false;
 }
 
 // While dimmed, the new layout is covered at once; otherwise at the next dimming.
-void MyFrame::OnMonitorsChanged() {
+void Dimmer::OnMonitorsChanged() {
     if (m_dimmed) CoverMonitors();
 }
 
-void MyFrame::ArmInputWake() {
+void Dimmer::ArmInputWake() {
     // Called straight from the toolkit's event dispatch: a deferred call would cost tens of
     // milliseconds behind the toolkit's own idle work.
     if (m_inputWake) m_inputWake->Arm([this] { OnInputWake(); });
@@ -150,20 +135,20 @@ void MyFrame::ArmInputWake() {
 
 // Input while dimmed: the same decision as a tick, at once. Input that does not undim (the
 // release of the key that chose "Dim Now") leaves the watch armed for the next.
-void MyFrame::OnInputWake() {
+void Dimmer::OnInputWake() {
     if (!m_dimmed) return;
     Decide();
     if (m_dimmed) ArmInputWake();
 }
 
-void MyFrame::DimNow() {
+void Dimmer::DimNow() {
     m_idleUnknown = !m_platform->GetIdleTime().has_value();
     ShowOverlay(m_platform->GetTickCount(), kDimNowInputGraceMs);
 }
 
-void MyFrame::OnTimer(wxTimerEvent& /*event*/) { Decide(); }
+void Dimmer::OnTimer(wxTimerEvent& /*event*/) { Decide(); }
 
-void MyFrame::Decide() {
+void Dimmer::Decide() {
     DimTickState state;
     state.dimmed = m_dimmed;
     state.dimStart = m_dimStart;
@@ -179,14 +164,14 @@ void MyFrame::Decide() {
 }
 
 // Input that reaches any of the overlays.
-void MyFrame::BindOverlayInput(wxFrame& overlay) {
+void Dimmer::BindOverlayInput(wxFrame& overlay) {
     for (const auto& type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_RIGHT_DOWN,
                              wxEVT_AUX1_DOWN, wxEVT_AUX2_DOWN, wxEVT_MOUSEWHEEL})
-        overlay.Bind(type, &MyFrame::OnOverlayInput, this);
-    overlay.Bind(wxEVT_KEY_DOWN, &MyFrame::OnOverlayInput, this);
+        overlay.Bind(type, &Dimmer::OnOverlayInput, this);
+    overlay.Bind(wxEVT_KEY_DOWN, &Dimmer::OnOverlayInput, this);
 }
 
-void MyFrame::OnOverlayInput(wxEvent& event) {
+void Dimmer::OnOverlayInput(wxEvent& event) {
     event.Skip();
     if (!m_dimmed || !m_idleUnknown) return;
     // The release of the key or button that chose "Dim Now" belongs to the command.
@@ -194,9 +179,19 @@ void MyFrame::OnOverlayInput(wxEvent& event) {
     HideOverlay();
 }
 
-void MyFrame::OnClose(wxCloseEvent& event) {
+void Dimmer::OnClose(wxCloseEvent& event) {
     m_timer.Stop();
     event.Skip();
 }
 
-void MyFrame::ShowAbout() { ShowAboutBox(); }
+void Dimmer::SetDelay(int seconds) {
+    m_delayMs = static_cast<std::uint32_t>(seconds) * 1000u;
+    // Watched from the answer, not from the next tick, where a source that notifies would start
+    // counting the new delay up to a second late.
+    m_platform->SetIdleDelay(m_delayMs);
+}
+
+void Dimmer::SetOpacity(int opacity) {
+    m_opacity = opacity;
+    SetTransparent(static_cast<wxByte>(opacity));
+}

@@ -1,0 +1,62 @@
+#include "app/menu_commands.h"
+
+#include "ui/about.h"
+#include "ui/help.h"
+#include "ui/language.h"
+#include "ui/open_dialogs.h"
+#include "update/update_check.h"
+#include "update/update_window.h"
+
+bool MenuCommands::CanDim() const { return m_dimmer && m_dimmer->CanDim(); }
+
+void MenuCommands::DimNow() {
+    if (m_dimmer) m_dimmer->DimNow();
+}
+
+void MenuCommands::SetDelay(int seconds) {
+    if (m_dimmer) m_dimmer->SetDelay(seconds);
+    m_settings.delaySeconds = seconds;
+    SaveSettingsNow(m_settings);
+}
+
+void MenuCommands::SetOpacity(int opacity) {
+    if (m_dimmer) m_dimmer->SetOpacity(opacity);
+    m_settings.opacity = opacity;
+    SaveSettingsNow(m_settings);
+}
+
+void MenuCommands::SetCheckAtStartup(bool check) {
+    m_settings.checkUpdateAtStartup = check;
+    SaveSettingsNow(m_settings);
+}
+
+void MenuCommands::SetLanguage(int code) {
+    m_settings.language = SetupLanguage(code);
+    SaveSettingsNow(m_settings);
+}
+
+bool MenuCommands::CheckForUpdateNow() {
+    if (m_updateUnderWay) {
+        RaiseUpdateWindow();
+        return false;
+    }
+    m_updateUnderWay = true;
+    const AfterUpdateCheck result = CheckForUpdate(UpdateCheckKind::OnRequest, m_settings);
+    m_updateUnderWay = false;
+    if (result != AfterUpdateCheck::Quit) return false;
+    // The installer runs: the program ends.
+    if (m_dimmer) m_dimmer->Close(true);
+    return true;
+}
+
+void MenuCommands::ShowHelp() { ::ShowHelp(); }
+
+void MenuCommands::ShowAbout() { ShowAboutBox(m_settings.language); }
+
+void MenuCommands::Quit() {
+    wxWeakRef<Dimmer> dimmer(m_dimmer);
+    // A prompt or the about box may be open, its loop nested in the main one: it ends first.
+    QuitOnceDialogsEnd([dimmer] {
+        if (dimmer) dimmer->Close(false);
+    });
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The tray menu's commands, carried out by the program's top: on the dimmer, on the settings
+// and through the update check and the program's windows.
+
+#include <type_traits>  // before the toolkit's weakref.h, which needs it
+#include <wx/weakref.h>
+
+#include "base/settings.h"
+#include "dimmer/dimmer.h"
+#include "tray/tray_commands.h"
+
+class MenuCommands : public TrayCommands {
+public:
+    // `dimmer` may be closed first (by Quit or at the end of the session): its commands then do
+    // nothing. Every change goes into `settings` and onto disk at once.
+    MenuCommands(Dimmer* dimmer, Settings& settings) : m_dimmer(dimmer), m_settings(settings) {}
+
+    bool CanDim() const override;
+    void DimNow() override;
+    void SetDelay(int seconds) override;
+    void SetOpacity(int opacity) override;
+    void SetCheckAtStartup(bool check) override;
+    void SetLanguage(int code) override;
+    bool CheckForUpdateNow() override;
+    void ShowHelp() override;
+    void ShowAbout() override;
+    void Quit() override;
+
+private:
+    wxWeakRef<Dimmer> m_dimmer;
+    Settings& m_settings;
+    // A check, its offer or its download is under way (the menu works meanwhile): another
+    // request brings it forward rather than start a second one.
+    bool m_updateUnderWay = false;
+};

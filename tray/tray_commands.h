@@ -1,0 +1,27 @@
+#pragma once
+// What the tray menu asks of the rest of the program: the dimmer's commands, the changes of
+// settings and the program's windows. The program's top implements it; the menu knows nothing
+// else of the dimmer, the update check or the settings file.
+
+class TrayCommands {
+public:
+    virtual ~TrayCommands() = default;
+
+    // This session has an overlay to dim with.
+    virtual bool CanDim() const = 0;
+    // Dims at once, whatever the idle time and the inhibitors.
+    virtual void DimNow() = 0;
+    // A new value from the user, in range: applied and saved at once.
+    virtual void SetDelay(int seconds) = 0;
+    virtual void SetOpacity(int opacity) = 0;
+    virtual void SetCheckAtStartup(bool check) = 0;
+    // A stored language code (English or French): installed and saved at once.
+    virtual void SetLanguage(int code) = 0;
+    // Checks now, the user waiting (a check already under way comes forward instead). True when
+    // an installer was started and the program ends.
+    virtual bool CheckForUpdateNow() = 0;
+    virtual void ShowHelp() = 0;
+    virtual void ShowAbout() = 0;
+    // Ends the program once the open dialogs have ended.
+    virtual void Quit() = 0;
+};
