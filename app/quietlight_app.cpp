@@ -73,28 +73,10 @@ bool QuietlightApp::OnInit() {
     // The single-instance identity: the name this program was started by, and the user. The
     // socket transport takes the service as a path in the user's private runtime folder (empty
     // when there is none).
-    const wxString host = "localhost";
     const wxString service = ServiceSocketPath(GetAppName() + "-" + wxGetUserId());
-    const wxString topic = "running";
-
-    Bind(wxEVT_END_SESSION, &QuietlightApp::OnLogOff, this);
-    for (int signal : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(signal, OnSessionEndSignal);
-    // The update's transfers hold up the event loop; they stop when they see one of these.
-    NoteSessionEndSignals();
-    // A session that ended while the toolkit was starting ends here, with nothing read and so
-    // nothing to write.
-    ReplayEarlySessionEnd();
-    CheckSignal();
-    CallOnDisplayLoss(OnDisplayLost);
-
+    WatchForSessionEnd();
     InitAppInfo();
-
-    if (IsAnotherInstanceRunning(host, service, topic)) {
-        SetupLanguage(kLangSystem);
-        wxMessageBox(wxGetTranslation("Quietlight is already running.\nMaybe it's icon is hidden?"),
-                     wxGetTranslation("Information"), wxOK | wxICON_INFORMATION, nullptr, -1, -1);
-        return false;
-    }
+    if (TellUserAnotherRuns(service)) return false;
 
     if (!service.empty()) m_ipcServer.Create(service);
     m_desktop.Announce();
@@ -107,13 +89,39 @@ bool QuietlightApp::OnInit() {
     InitConfig();
 
     appBitmap = new wxBitmap(GetAppBitmap());
-    if (m_settings.checkUpdateAtStartup) {
-        const AfterUpdateCheck update = CheckForUpdate(UpdateCheckKind::AtStartup, m_settings);
-        // A session that ended during the check (which stopped for it) ends here.
-        CheckSignal();
-        if (update == AfterUpdateCheck::Quit) return false;
-    }
+    if (m_settings.checkUpdateAtStartup && !CheckForUpdateAtStartup()) return false;
+    StartDimmerAndTray();
+    return true;
+}
 
+void QuietlightApp::WatchForSessionEnd() {
+    Bind(wxEVT_END_SESSION, &QuietlightApp::OnLogOff, this);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(signal, OnSessionEndSignal);
+    // The update's transfers hold up the event loop; they stop when they see one of these.
+    NoteSessionEndSignals();
+    // A session that ended while the toolkit was starting ends here, with nothing read and so
+    // nothing to write.
+    ReplayEarlySessionEnd();
+    CheckSignal();
+    CallOnDisplayLoss(OnDisplayLost);
+}
+
+bool QuietlightApp::TellUserAnotherRuns(const wxString& service) {
+    if (!IsAnotherInstanceRunning("localhost", service, "running")) return false;
+    SetupLanguage(kLangSystem);
+    wxMessageBox(wxGetTranslation("Quietlight is already running.\nMaybe it's icon is hidden?"),
+                 wxGetTranslation("Information"), wxOK | wxICON_INFORMATION, nullptr, -1, -1);
+    return true;
+}
+
+bool QuietlightApp::CheckForUpdateAtStartup() {
+    const AfterUpdateCheck update = CheckForUpdate(UpdateCheckKind::AtStartup, m_settings);
+    // A session that ended during the check (which stopped for it) ends here.
+    CheckSignal();
+    return update != AfterUpdateCheck::Quit;
+}
+
+void QuietlightApp::StartDimmerAndTray() {
     auto* dimmer = new Dimmer(m_desktop.MakeBackends(), m_settings);
     SetTopWindow(dimmer);
     m_commands = std::make_unique<MenuCommands>(dimmer, m_settings);
@@ -121,7 +129,6 @@ bool QuietlightApp::OnInit() {
     // Soon, once the session bus is joined; the menu is offered all the same.
     if (!m_desktop.CanDim())
         m_cannotDim = std::make_unique<DelayedNotice>(1000, [] { return true; }, CannotDimText);
-    return true;
 }
 
 int QuietlightApp::OnExit() {
@@ -161,7 +168,7 @@ bool QuietlightApp::InitAppInfo() {
 }
 
 bool QuietlightApp::InitConfig() {
-    NConfigStore* store = OpenConfigStore(kAppName, kVendorName, m_paths.userFile,
+    ConfigStore* store = OpenConfigStore(kAppName, kVendorName, m_paths.userFile,
                                            m_paths.allUsersFile);
     for (const wxString& problem : store->Problems())
         std::fprintf(stderr, "quietlight: %s\n", static_cast<const char*>(problem.utf8_str()));
@@ -194,6 +201,6 @@ bool QuietlightApp::IsAnotherInstanceRunning(const wxString& /*host*/, const wxS
         return true;
     // The lock is ours, or cannot be had: an instance that answers runs all the same (its lock
     // file may have been removed). The probe is bounded, so a hung peer costs two seconds at most.
-    NIpcClient client;
-    return client.Probe(service, topic, kProbeTimeoutMs) == NIpcClient::Answer::Connected;
+    InstanceProbe client;
+    return client.Probe(service, topic, kProbeTimeoutMs) == InstanceProbe::Answer::Connected;
 }

@@ -36,7 +36,15 @@ public:
                                   const wxString& topic);
 
 private:
-    NIpcServer m_ipcServer;
+    // The steps of OnInit.
+    void WatchForSessionEnd();
+    // True when another instance answered; this one has told the user so and must end.
+    bool TellUserAnotherRuns(const wxString& service);
+    // False when the start-up update check started an installer: this instance must end.
+    bool CheckForUpdateAtStartup();
+    void StartDimmerAndTray();
+
+    InstanceServer m_ipcServer;
     // Held from a probe that found nobody until the process ends.
     InstanceLock m_instanceLock;
     // The desktop's backends, chosen as the toolkit opened its display.

@@ -13,7 +13,7 @@
 #include "base/config_text.h"
 
 // What a look at a settings file found before the store reads it.
-struct NConfigStore::FileCheck {
+struct ConfigStore::FileCheck {
     bool exists = false;
     bool readable = false;
     wxString problem;   // why an existing file is left unread
@@ -27,8 +27,8 @@ wxString FromSystem(const char* text) { return wxString(text, *wxConvFileName); 
 
 // Reads the whole file the way the store will, so that a file the store could not take in is
 // known before anything decides to write it. A missing file (or folder) is not a problem.
-NConfigStore::FileCheck NConfigStore::CheckFile(const wxString& path) {
-    NConfigStore::FileCheck check;
+ConfigStore::FileCheck ConfigStore::CheckFile(const wxString& path) {
+    ConfigStore::FileCheck check;
     if (path.empty()) return check;
     // Not blocking: a pipe planted at the name must not stop the start.
     const int fd = ::open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -98,12 +98,12 @@ void CopyGroup(wxConfigBase& from, wxConfigBase& to, const wxConfigBase& allUser
 
 } // namespace
 
-NConfigStore::NConfigStore(const wxString& appName, const wxString& vendorName,
+ConfigStore::ConfigStore(const wxString& appName, const wxString& vendorName,
                            const wxString& localFile, const wxString& globalFile)
-    : NConfigStore(appName, vendorName, localFile, CheckFile(localFile), globalFile,
+    : ConfigStore(appName, vendorName, localFile, CheckFile(localFile), globalFile,
                    CheckFile(globalFile)) {}
 
-NConfigStore::NConfigStore(const wxString& appName, const wxString& vendorName,
+ConfigStore::ConfigStore(const wxString& appName, const wxString& vendorName,
                            const wxString& localFile, const FileCheck& local,
                            const wxString& globalFile, const FileCheck& global)
     : wxFileConfig(appName, vendorName, local.readable ? localFile : wxString(),
@@ -127,7 +127,7 @@ NConfigStore::NConfigStore(const wxString& appName, const wxString& vendorName,
                              ": it is ignored");
 }
 
-bool NConfigStore::WriteLocalFile(std::string* error) {
+bool ConfigStore::WriteLocalFile(std::string* error) {
     if (!m_mayWriteLocal) return true;
 
     // A store over no file at all.
@@ -147,15 +147,15 @@ bool NConfigStore::WriteLocalFile(std::string* error) {
     return ReplaceFileAtomically(std::string(m_localFile.fn_str()), bytes, error);
 }
 
-NConfigStore* OpenConfigStore(const wxString& appName, const wxString& vendorName,
+ConfigStore* OpenConfigStore(const wxString& appName, const wxString& vendorName,
                               const wxString& localFile, const wxString& globalFile) {
     // Damaged lines are the toolkit's to skip, not the user's to read about in a message box.
     wxLogNull quiet;
-    return new NConfigStore(appName, vendorName, localFile, globalFile);
+    return new ConfigStore(appName, vendorName, localFile, globalFile);
 }
 
 bool WriteConfigNow() {
-    auto* store = dynamic_cast<NConfigStore*>(wxConfigBase::Get(false));
+    auto* store = dynamic_cast<ConfigStore*>(wxConfigBase::Get(false));
     if (!store) return false;
     std::string error;
     if (store->WriteLocalFile(&error)) return true;
@@ -165,7 +165,7 @@ bool WriteConfigNow() {
 
 bool CloseConfigStore(wxConfigBase* store, std::string* error) {
     bool written = true;
-    if (auto* ours = dynamic_cast<NConfigStore*>(store)) written = ours->WriteLocalFile(error);
+    if (auto* ours = dynamic_cast<ConfigStore*>(store)) written = ours->WriteLocalFile(error);
     delete store;
     return written;
 }

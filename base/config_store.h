@@ -12,9 +12,9 @@ constexpr unsigned long kMaxConfigFileBytes = 1024 * 1024;
 
 // The store over the two files (see OpenConfigStore). It never writes a file by itself:
 // WriteLocalFile does, when asked.
-class NConfigStore : public wxFileConfig {
+class ConfigStore : public wxFileConfig {
 public:
-    NConfigStore(const wxString& appName, const wxString& vendorName, const wxString& localFile,
+    ConfigStore(const wxString& appName, const wxString& vendorName, const wxString& localFile,
                  const wxString& globalFile);
 
     // One line for each file that exists but was left unread, saying why; empty when both files
@@ -37,7 +37,7 @@ public:
 private:
     struct FileCheck;
     static FileCheck CheckFile(const wxString& path);
-    NConfigStore(const wxString& appName, const wxString& vendorName, const wxString& localFile,
+    ConfigStore(const wxString& appName, const wxString& vendorName, const wxString& localFile,
                  const FileCheck& local, const wxString& globalFile, const FileCheck& global);
 
     wxString m_localFile;
@@ -52,7 +52,7 @@ private:
 // built-in values apply. A damaged file is read as far as it goes without a word: what cannot be
 // read keeps its default, and the encoding is read as ConfigTextConv says. Values are taken as
 // written: "$HOME" in a stored path stays "$HOME".
-NConfigStore* OpenConfigStore(const wxString& appName, const wxString& vendorName,
+ConfigStore* OpenConfigStore(const wxString& appName, const wxString& vendorName,
                               const wxString& localFile, const wxString& globalFile);
 
 // Writes the per-user file of the installed store now, as at exit: for a change the user has

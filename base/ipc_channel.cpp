@@ -7,7 +7,7 @@
 
 wxDEFINE_EVENT(EVT_IPC_OPEN, wxCommandEvent);
 
-bool NIpcServerConnection::OnExec(const wxString& topic, const wxString& data) {
+bool InstanceConnection::OnExec(const wxString& topic, const wxString& data) {
     if (topic != "open") return false;
     wxCommandEvent event(EVT_IPC_OPEN, 0);
     event.SetString(data);
@@ -16,8 +16,8 @@ bool NIpcServerConnection::OnExec(const wxString& topic, const wxString& data) {
     return true;
 }
 
-wxConnectionBase* NIpcServer::OnAcceptConnection(const wxString& /*topic*/) {
-    return new NIpcServerConnection;
+wxConnectionBase* InstanceServer::OnAcceptConnection(const wxString& /*topic*/) {
+    return new InstanceConnection;
 }
 
 wxString ServiceSocketPath(const wxString& service) {

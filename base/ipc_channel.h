@@ -8,12 +8,12 @@
 // Posted to the top window for every accepted "open" request; nothing handles it yet.
 wxDECLARE_EVENT(EVT_IPC_OPEN, wxCommandEvent);
 
-class NIpcServerConnection : public wxConnection {
+class InstanceConnection : public wxConnection {
 public:
     bool OnExec(const wxString& topic, const wxString& data) override;
 };
 
-class NIpcServer : public wxServer {
+class InstanceServer : public wxServer {
 public:
     wxConnectionBase* OnAcceptConnection(const wxString& topic) override;
 };
@@ -21,7 +21,7 @@ public:
 // The starting instance's side of the probe. It speaks the toolkit's socket IPC handshake itself
 // because the toolkit's client waits up to ten minutes for an answer: a stopped instance would
 // hold the start up that long.
-class NIpcClient {
+class InstanceProbe {
 public:
     enum class Answer {
         Connected,  // a server accepted the topic

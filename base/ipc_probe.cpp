@@ -1,4 +1,4 @@
-// NIpcClient: a bounded probe of the single-instance socket.
+// InstanceProbe: a bounded probe of the single-instance socket.
 
 #include <cerrno>
 #include <chrono>
@@ -61,38 +61,38 @@ std::string ConnectRequest(const wxString& topic) {
     return request;
 }
 
-NIpcClient::Answer Converse(int fd, const std::string& path, const wxString& topic,
+InstanceProbe::Answer Converse(int fd, const std::string& path, const wxString& topic,
                             Clock::time_point deadline) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return NIpcClient::Answer::Absent;
+    if (path.size() >= sizeof address.sun_path) return InstanceProbe::Answer::Absent;
     std::memcpy(address.sun_path, path.data(), path.size());
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         // A full backlog: the server is there but not accepting.
-        if (errno != EAGAIN && errno != EINPROGRESS) return NIpcClient::Answer::Absent;
-        if (!WaitFor(fd, POLLOUT, deadline)) return NIpcClient::Answer::Silent;
+        if (errno != EAGAIN && errno != EINPROGRESS) return InstanceProbe::Answer::Absent;
+        if (!WaitFor(fd, POLLOUT, deadline)) return InstanceProbe::Answer::Silent;
         int error = 0;
         socklen_t size = sizeof error;
         getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
-        if (error != 0) return NIpcClient::Answer::Absent;
+        if (error != 0) return InstanceProbe::Answer::Absent;
     }
-    if (!SendAll(fd, ConnectRequest(topic), deadline)) return NIpcClient::Answer::Silent;
+    if (!SendAll(fd, ConnectRequest(topic), deadline)) return InstanceProbe::Answer::Silent;
     for (;;) {
-        if (!WaitFor(fd, POLLIN, deadline)) return NIpcClient::Answer::Silent;
+        if (!WaitFor(fd, POLLIN, deadline)) return InstanceProbe::Answer::Silent;
         std::uint8_t reply = 0;
         const ssize_t n = recv(fd, &reply, 1, 0);
         if (n == 1) {
-            if (reply != kIpcConnect) return NIpcClient::Answer::Silent;
+            if (reply != kIpcConnect) return InstanceProbe::Answer::Silent;
             SendAll(fd, std::string(1, static_cast<char>(kIpcDisconnect)), deadline);
-            return NIpcClient::Answer::Connected;
+            return InstanceProbe::Answer::Connected;
         }
-        if (n == 0 || (errno != EAGAIN && errno != EINTR)) return NIpcClient::Answer::Silent;
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) return InstanceProbe::Answer::Silent;
     }
 }
 
 } // namespace
 
-NIpcClient::Answer NIpcClient::Probe(const wxString& service, const wxString& topic,
+InstanceProbe::Answer InstanceProbe::Probe(const wxString& service, const wxString& topic,
                                      int timeoutMs) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return Answer::Absent;

@@ -9,20 +9,20 @@
 #include "ui/dialog_shape.h"
 #include "ui/language.h"
 
-NAboutBox::NAboutBox(const wxAboutDialogInfo& info, wxWindow* parent)
+AboutBox::AboutBox(const wxAboutDialogInfo& info, wxWindow* parent)
     : wxGenericAboutDialog(info, parent) {
-    Bind(wxEVT_HYPERLINK, &NAboutBox::OnHyperlink, this, wxID_ANY);
+    Bind(wxEVT_HYPERLINK, &AboutBox::OnHyperlink, this, wxID_ANY);
 }
 
-NAboutBox::~NAboutBox() = default;
+AboutBox::~AboutBox() = default;
 
-void NAboutBox::DoSetSizeHints(int minW, int minH, int maxW, int maxH, int incW, int incH) {
+void AboutBox::DoSetSizeHints(int minW, int minH, int maxW, int maxH, int incW, int incH) {
     if (minW != wxDefaultCoord) maxW = minW;
     if (minH != wxDefaultCoord) maxH = minH;
     wxGenericAboutDialog::DoSetSizeHints(minW, minH, maxW, maxH, incW, incH);
 }
 
-void NAboutBox::OnHyperlink(wxHyperlinkEvent& event) {
+void AboutBox::OnHyperlink(wxHyperlinkEvent& event) {
     // Skipped, the link control goes on to open the address in the browser.
     event.Skip();
     Close(false);
@@ -48,7 +48,7 @@ void ShowAboutBox(int lang) {
     info.AddDeveloper(wxGetTranslation(kAppDeveloper));
     info.AddDeveloper(wxGetTranslation("\nBuilt with wxWidgets"));
 
-    NAboutBox box(info, nullptr);
+    AboutBox box(info, nullptr);
     LabelStandardButtons(box);
     FloatAtOwnSize(box);
     box.ShowModal();

@@ -6,10 +6,10 @@
 
 class wxHyperlinkEvent;
 
-class NAboutBox : public wxGenericAboutDialog {
+class AboutBox : public wxGenericAboutDialog {
 public:
-    NAboutBox(const wxAboutDialogInfo& info, wxWindow* parent);
-    ~NAboutBox() override;
+    AboutBox(const wxAboutDialogInfo& info, wxWindow* parent);
+    ~AboutBox() override;
 
 protected:
     // The box keeps a fixed size (least equal to largest), so that tiling compositors float it;
@@ -25,5 +25,5 @@ private:
 wxString AboutDescription(int lang);
 
 // Fills the about information afresh, the description in display language `lang`, and shows
-// it in a modal NAboutBox without a parent.
+// it in a modal AboutBox without a parent.
 void ShowAboutBox(int lang);

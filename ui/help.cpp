@@ -16,7 +16,7 @@ bool helpBookReady = false;
 namespace {
 
 // The controller of the language in force; it lives to the end of the process.
-NHelpController* helpController = nullptr;
+HelpController* helpController = nullptr;
 
 } // namespace
 
@@ -33,7 +33,7 @@ void LoadHelpBook(int lang) {
 bool CreateHelpController(const wxFileName& book) {
     delete helpController;
     helpController = nullptr;
-    helpController = new NHelpController;
+    helpController = new HelpController;
     // A missing book is not reported: the viewer then opens empty.
     if (!book.FileExists()) return false;
     // The book is read only within bounds; past them the viewer opens empty too, and the

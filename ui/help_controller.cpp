@@ -52,13 +52,13 @@ bool HelpLinkOpensOutside(const wxString& href) {
     return href.StartsWith("http:") || href.StartsWith("mailto:");
 }
 
-NHtmlEventHandler::NHtmlEventHandler() {
-    Bind(wxEVT_HTML_LINK_CLICKED, &NHtmlEventHandler::OnLinkClicked, this, wxID_ANY, wxID_ANY);
+HelpLinkHandler::HelpLinkHandler() {
+    Bind(wxEVT_HTML_LINK_CLICKED, &HelpLinkHandler::OnLinkClicked, this, wxID_ANY, wxID_ANY);
 }
 
-NHtmlEventHandler::~NHtmlEventHandler() = default;
+HelpLinkHandler::~HelpLinkHandler() = default;
 
-void NHtmlEventHandler::OnLinkClicked(wxHtmlLinkEvent& event) {
+void HelpLinkHandler::OnLinkClicked(wxHtmlLinkEvent& event) {
     const wxString href = event.GetLinkInfo().GetHref();
     if (HelpLinkOpensOutside(href)) {
         // Not skipped: the viewer stays on its page.
@@ -68,13 +68,13 @@ void NHtmlEventHandler::OnLinkClicked(wxHtmlLinkEvent& event) {
     event.Skip();
 }
 
-NHelpController::NHelpController() : wxHtmlHelpController(wxHF_DEFAULT_STYLE, nullptr) {
+HelpController::HelpController() : wxHtmlHelpController(wxHF_DEFAULT_STYLE, nullptr) {
     // The window's title is the page's own: the toolkit's "Help: %s" would read "Help: Quietlight
     // Help" on the first page.
     SetTitleFormat("%s");
 }
 
-NHelpController::~NHelpController() {
+HelpController::~HelpController() {
     // An open frame is closed the way the user closes it: the viewer's settings are saved, the
     // link handler comes off and the window forgets this controller. Destroyed by the base
     // class alone, the window would still point at this object when it goes away.
@@ -84,14 +84,14 @@ NHelpController::~NHelpController() {
         window->PopEventHandler(false);
 }
 
-wxWindow* NHelpController::CreateHelpWindow() {
+wxWindow* HelpController::CreateHelpWindow() {
     const bool hadWindow = GetHelpWindow() != nullptr;
     wxWindow* result = wxHtmlHelpController::CreateHelpWindow();
     if (!hadWindow && GetHelpWindow()) GetHelpWindow()->PushEventHandler(&m_linkHandler);
     return result;
 }
 
-wxHtmlHelpFrame* NHelpController::CreateHelpFrame(wxHtmlHelpData* data) {
+wxHtmlHelpFrame* HelpController::CreateHelpFrame(wxHtmlHelpData* data) {
     wxHtmlHelpFrame* frame = wxHtmlHelpController::CreateHelpFrame(data);
     // Before it is first shown.
     if (frame && frame->GetHelpWindow()) {
@@ -102,7 +102,7 @@ wxHtmlHelpFrame* NHelpController::CreateHelpFrame(wxHtmlHelpData* data) {
     return frame;
 }
 
-void NHelpController::OnQuit() {
+void HelpController::OnQuit() {
     if (wxHtmlHelpWindow* window = GetHelpWindow();
         window && window->GetEventHandler() == &m_linkHandler)
         window->PopEventHandler(false);

@@ -13,19 +13,19 @@ bool HelpLinkOpensOutside(const wxString& href);
 
 // Sends the links that leave the book to the default browser or mail program; the others go
 // on to the help window.
-class NHtmlEventHandler : public wxEvtHandler {
+class HelpLinkHandler : public wxEvtHandler {
 public:
-    NHtmlEventHandler();
-    ~NHtmlEventHandler() override;
+    HelpLinkHandler();
+    ~HelpLinkHandler() override;
 
 private:
     void OnLinkClicked(wxHtmlLinkEvent& event);
 };
 
-class NHelpController : public wxHtmlHelpController {
+class HelpController : public wxHtmlHelpController {
 public:
-    NHelpController();
-    ~NHelpController() override;
+    HelpController();
+    ~HelpController() override;
 
     void OnQuit() override;
 
@@ -35,5 +35,5 @@ protected:
 
 private:
     // Pushed on the help window while it exists, so that it sees the window's link events first.
-    NHtmlEventHandler m_linkHandler;
+    HelpLinkHandler m_linkHandler;
 };

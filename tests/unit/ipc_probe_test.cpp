@@ -37,19 +37,19 @@ std::string ReadExactly(int fd, size_t n) {
 // byte: the connect code 10, the topic as a 32-bit little-endian length and UTF-8, the reply.
 TEST(IpcProbe, SpeaksTheToolkitsHandshakeAndKeepsItsBound) {
     TempDir dir;
-    NIpcClient client;
-    EXPECT_EQ(client.Probe(dir / "nobody", "running", 300), NIpcClient::Answer::Absent);
+    InstanceProbe client;
+    EXPECT_EQ(client.Probe(dir / "nobody", "running", 300), InstanceProbe::Answer::Absent);
 
     enum Peer { Replies, HoldsOn, NeverAccepts };
     struct Case {
         Peer peer;
         std::uint8_t reply;
-        NIpcClient::Answer expected;
+        InstanceProbe::Answer expected;
     } cases[] = {
-        {Replies, 10, NIpcClient::Answer::Connected},
-        {Replies, 9, NIpcClient::Answer::Silent},     // the server refused the topic
-        {HoldsOn, 0, NIpcClient::Answer::Silent},     // reads the request, says nothing
-        {NeverAccepts, 0, NIpcClient::Answer::Silent},  // a stopped process
+        {Replies, 10, InstanceProbe::Answer::Connected},
+        {Replies, 9, InstanceProbe::Answer::Silent},     // the server refused the topic
+        {HoldsOn, 0, InstanceProbe::Answer::Silent},     // reads the request, says nothing
+        {NeverAccepts, 0, InstanceProbe::Answer::Silent},  // a stopped process
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -71,7 +71,7 @@ TEST(IpcProbe, SpeaksTheToolkitsHandshakeAndKeepsItsBound) {
         close(server);
         if (c.peer == NeverAccepts) continue;
         EXPECT_EQ(request, std::string("\x0a\x07\x00\x00\x00running", 12));
-        if (c.expected == NIpcClient::Answer::Connected) {
+        if (c.expected == InstanceProbe::Answer::Connected) {
             EXPECT_EQ(after, "\x0b");  // the disconnect code
         }
     }

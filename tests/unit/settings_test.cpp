@@ -57,8 +57,8 @@ class SettingsTest : public testing::Test {
 protected:
     void TearDown() override { delete wxConfigBase::Set(nullptr); }
 
-    NConfigStore* Open() {
-        NConfigStore* store = OpenConfigStore("Quietlight", "Vendor", local(), global());
+    ConfigStore* Open() {
+        ConfigStore* store = OpenConfigStore("Quietlight", "Vendor", local(), global());
         wxConfigBase::Set(store);
         return store;
     }
@@ -236,7 +236,7 @@ TEST_F(SettingsTest, UnicodeByteOrderMarksNameTheEncodingOfTheWholeFile) {
         SCOPED_TRACE(encoding.name);
         const wxCharBuffer body = wxString(text).mb_str(encoding.conv);
         WriteFile(local(), encoding.mark + std::string(body.data(), body.length()));
-        NConfigStore* store = Open();
+        ConfigStore* store = Open();
         EXPECT_TRUE(store->Problems().empty());
         LoadSettings(settings);
         EXPECT_EQ(settings.kept.recentFiles[0], expected);
@@ -282,7 +282,7 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsNeitherReadNorEverWritten) {
         ASSERT_EQ(lstat(local().c_str(), &before), 0);
         {
             WithoutFileOverride asAnOrdinaryUser;
-            NConfigStore* store = Open();
+            ConfigStore* store = Open();
             ASSERT_EQ(store->Problems().size(), 1u);
             const wxString problem = store->Problems()[0];
             EXPECT_NE(problem.find(local()), wxString::npos) << problem;
@@ -312,7 +312,7 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsNeitherReadNorEverWritten) {
     }
 
     WriteFile(local(), atLimit);
-    NConfigStore* store = Open();
+    ConfigStore* store = Open();
     EXPECT_TRUE(store->Problems().empty());
     EXPECT_TRUE(store->MayWriteLocalFile());
     LoadSettings(settings);
@@ -323,7 +323,7 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsNeitherReadNorEverWritten) {
 
 TEST_F(SettingsTest, AnAllUsersFileOverTheLimitIsIgnored) {
     WriteFile(global(), "[NPrefs]\nframe_width=1234\n;" + std::string(kMaxConfigFileBytes, 'x') + "\n");
-    NConfigStore* store = Open();
+    ConfigStore* store = Open();
     ASSERT_EQ(store->Problems().size(), 1u);
     EXPECT_NE(store->Problems()[0].find(global()), wxString::npos) << store->Problems()[0];
     EXPECT_TRUE(store->MayWriteLocalFile());
