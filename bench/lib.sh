@@ -135,3 +135,21 @@ bench_stats() {
         m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
         printf "%.1f %.1f %.1f\n", m, v[1], v[NR] }'
 }
+
+# Context switches of all the live threads of a process, voluntary and not: each is a wake-up
+# of one of its threads (or a preemption, which costs the same).
+bench_ctxt_switches() {
+    cat /proc/"$1"/task/*/status 2>/dev/null |
+        awk '$1 == "voluntary_ctxt_switches:" || $1 == "nonvoluntary_ctxt_switches:" {n += $2}
+             END {print n + 0}'
+}
+
+# A field of /proc/PID/smaps_rollup (Rss, Pss, Pss_Anon, ...), in KiB.
+bench_rollup_kib() {
+    awk -v key="$2:" '$1 == key {print $2}' "/proc/$1/smaps_rollup"
+}
+
+# The shared libraries mapped in a process, one name a line (the loader itself included).
+bench_libs() {
+    awk '$6 ~ /\.so(\.[0-9.]+)?$/ {print $6}' "/proc/$1/maps" | xargs -r -n1 basename | sort -u
+}

@@ -7,6 +7,7 @@
 # Builds nothing: build the program and the bench targets first. Paths come from the environment:
 #   QL_BIN      the program (default build/quietlight, or $QL_PREFIX/bin/quietlight when
 #               QL_PREFIX names an install prefix)
+#   QL_BEFORE_BIN  optional: an earlier build of the program, measured beside it ("before")
 #   BARE_BIN    the bare tray program (default build/bench/bare_tray/bench_bare_tray)
 #   PROBE_BIN   the X11 probe (default build/bench/probe/bench_probe)
 #   QL_VENDOR   the vendor folder of the configuration (default QuietlightProject)
@@ -32,19 +33,21 @@ BARE_BIN=${BARE_BIN:-$top/build/bench/bare_tray/bench_bare_tray}
 PROBE_BIN=${PROBE_BIN:-$top/build/bench/probe/bench_probe}
 QL_VENDOR=${QL_VENDOR:-QuietlightProject}
 if ((quick)); then
-    IDLE_S=${IDLE_S:-15} STARTUP_RUNS=${STARTUP_RUNS:-3} UNDIM_TRIALS=${UNDIM_TRIALS:-5}
+    IDLE_S=${IDLE_S:-15} STARTUP_RUNS=${STARTUP_RUNS:-3} UNDIM_TRIALS=${UNDIM_TRIALS:-3}
 else
     IDLE_S=${IDLE_S:-60} STARTUP_RUNS=${STARTUP_RUNS:-10} UNDIM_TRIALS=${UNDIM_TRIALS:-20}
 fi
 # The warm-up keeps start-up work out of the idle figures, including what the program does once
 # the session has settled, 30 s after it starts (it may take the screen-saver service then).
 WARMUP_S=35
+# "At most a few" wake-ups per idle minute.
+WAKEUPS_GOAL=5
 SCREEN=1280x800
 
 for tool in Xvfb trayer openbox xcompmgr xautolock xdotool xprop xdpyinfo dbus-daemon; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
 done
-for bin in "$QL_BIN" "$BARE_BIN" "$PROBE_BIN"; do
+for bin in "$QL_BIN" "$BARE_BIN" "$PROBE_BIN" ${QL_BEFORE_BIN:+"$QL_BEFORE_BIN"}; do
     [[ -x $bin ]] || { echo "not built: $bin (see bench/README.md)" >&2; exit 1; }
 done
 
@@ -92,7 +95,8 @@ clear_runtime() {
 fresh_display() { xprop -root -remove GDK_VISUALS 2>/dev/null || true; }
 
 declare -A label=(
-    [ql]="quietlight"
+    [ql]="quietlight${QL_BEFORE_BIN:+ (after)}"
+    [ql_before]="quietlight before"
     [ql_fresh]="quietlight, fresh display"
     [bare_fresh]="bare tray program, fresh display (loads OpenGL)"
     [bare]="bare tray program, GDK_VISUALS cached"
@@ -102,7 +106,7 @@ declare -A label=(
 
 # ---------------------------------------------------------------- start-up: exec -> tray icon
 # Run 0 of each row is reported on its own as the first run on this display.
-su_keys=(ql_fresh bare_fresh ql bare nogl)
+su_keys=(ql_fresh bare_fresh ql ${QL_BEFORE_BIN:+ql_before} bare nogl)
 declare -A su_first su_fail su_sock
 ini_missing=0
 for key in "${su_keys[@]}"; do su_fail[$key]=0; su_sock[$key]=0; : >"$BENCH_TMP/su_$key"; done
@@ -113,6 +117,7 @@ for ((run = 0; run <= STARTUP_RUNS; run++)); do
         new_config "$cfg" 3600
         case $key in
             ql | ql_fresh) cmd=("$QL_BIN") class=quietlight ;;
+            ql_before) cmd=("$QL_BEFORE_BIN") class=quietlight ;;
             bare | bare_fresh) cmd=("$BARE_BIN") class=bench_bare_tray ;;
             # env execs the program in the same process: its few hundred microseconds count.
             nogl) cmd=(/usr/bin/env GDK_GL=disable "$BARE_BIN") class=bench_bare_tray ;;
@@ -141,7 +146,7 @@ done
 # GDK_GL=disable row come first, on a fresh display; the fresh bare program then loads OpenGL
 # and caches the visuals, which the last bare program reads.
 bench_log "idle cost: ${WARMUP_S} s warm-up, ${IDLE_S} s measured"
-idle_keys=(ql nogl bare_fresh bare xa)
+idle_keys=(ql ${QL_BEFORE_BIN:+ql_before} nogl bare_fresh bare xa)
 declare -A idle_pid
 fresh_display
 cfg="$BENCH_TMP/cfg-idle"
@@ -149,6 +154,22 @@ new_config "$cfg" 3600
 XDG_CONFIG_HOME="$cfg" bench_spawn "$BENCH_TMP/idle-ql.log" "$QL_BIN"
 idle_pid[ql]=$BENCH_LAST_PID
 "$PROBE_BIN" wait-icon quietlight 1 20000 || { bench_log "quietlight shows no tray icon"; exit 1; }
+if [[ -n ${QL_BEFORE_BIN:-} ]]; then
+    # The earlier build beside it, as in a session of its own: its own runtime folder (so the
+    # single-instance check does not see the first) and its own session bus (so each may take
+    # the screen-saver service, as each would on this desktop alone).
+    before_bus="unix:path=$BENCH_TMP/bus-before"
+    bench_spawn "$BENCH_TMP/dbus-before.log" dbus-daemon --session --nofork --nopidfile \
+        --address="$before_bus"
+    bench_wait_for 20 test -S "$BENCH_TMP/bus-before" || { bench_log "second session bus did not start"; exit 1; }
+    mkdir -m 700 "$BENCH_TMP/run-before"
+    cfg="$BENCH_TMP/cfg-idle-before"
+    new_config "$cfg" 3600
+    XDG_CONFIG_HOME="$cfg" XDG_RUNTIME_DIR="$BENCH_TMP/run-before" DBUS_SESSION_BUS_ADDRESS="$before_bus" \
+        bench_spawn "$BENCH_TMP/idle-ql-before.log" "$QL_BEFORE_BIN"
+    idle_pid[ql_before]=$BENCH_LAST_PID
+    "$PROBE_BIN" wait-icon quietlight 2 20000 || { bench_log "quietlight before shows no tray icon"; exit 1; }
+fi
 bench_spawn "$BENCH_TMP/idle-nogl.log" /usr/bin/env GDK_GL=disable "$BARE_BIN"
 idle_pid[nogl]=$BENCH_LAST_PID
 "$PROBE_BIN" wait-icon bench_bare_tray 1 20000 || { bench_log "bare program shows no tray icon"; exit 1; }
@@ -161,7 +182,7 @@ idle_pid[bare]=$BENCH_LAST_PID
 bench_spawn "$BENCH_TMP/idle-xautolock.log" xautolock -time 10 -locker true
 idle_pid[xa]=$BENCH_LAST_PID
 
-declare -A tick0 tick1 sched0 sched1 rss anon gl
+declare -A tick0 tick1 sched0 sched1 cs0 cs1 rss anon pss libs gl
 sleep "$WARMUP_S"   # warm-up: start-up work is not idle cost
 for key in "${idle_keys[@]}"; do
     kill -0 "${idle_pid[$key]}" || { bench_log "$key ended during warm-up"; exit 1; }
@@ -170,13 +191,18 @@ t0=$(date +%s.%N)
 for key in "${idle_keys[@]}"; do
     tick0[$key]=$(bench_cpu_ticks_ms "${idle_pid[$key]}")
     sched0[$key]=$(bench_cpu_sched_ms "${idle_pid[$key]}")
+    cs0[$key]=$(bench_ctxt_switches "${idle_pid[$key]}")
 done
 sleep "$IDLE_S"     # the measured idle time itself
 t1=$(date +%s.%N)
 for key in "${idle_keys[@]}"; do
     tick1[$key]=$(bench_cpu_ticks_ms "${idle_pid[$key]}")
     sched1[$key]=$(bench_cpu_sched_ms "${idle_pid[$key]}")
-    rss[$key]=$(bench_status_kib "${idle_pid[$key]}" VmRSS)
+    cs1[$key]=$(bench_ctxt_switches "${idle_pid[$key]}")
+    rss[$key]=$(bench_rollup_kib "${idle_pid[$key]}" Rss)
+    pss[$key]=$(bench_rollup_kib "${idle_pid[$key]}" Pss)
+    bench_libs "${idle_pid[$key]}" >"$BENCH_TMP/libs-$key"
+    libs[$key]=$(wc -l <"$BENCH_TMP/libs-$key")
     anon[$key]=$(bench_status_kib "${idle_pid[$key]}" RssAnon)
     gl[$key]=$(bench_gl_libs "${idle_pid[$key]}")
     cp "/proc/${idle_pid[$key]}/maps" "$BENCH_TMP/maps-$key"
@@ -186,10 +212,11 @@ for key in "${idle_keys[@]}"; do bench_stop "${idle_pid[$key]}"; done
 clear_runtime >/dev/null
 
 per_min() { awk -v a="$1" -v b="$2" -v w="$window_s" 'BEGIN {printf "%.1f", (b - a) * 60 / w}'; }
-declare -A cpu_tick cpu_sched
+declare -A cpu_tick cpu_sched wakeups
 for key in "${idle_keys[@]}"; do
     cpu_tick[$key]=$(per_min "${tick0[$key]}" "${tick1[$key]}")
     cpu_sched[$key]=$(per_min "${sched0[$key]}" "${sched1[$key]}")
+    wakeups[$key]=$(per_min "${cs0[$key]}" "${cs1[$key]}")
 done
 
 # ---------------------------------------------------------------- undim latency
@@ -212,10 +239,25 @@ ud_n=$(grep -c '^undim_ms=[0-9]' "$BENCH_TMP/undim.out" || true)
 
 # ---------------------------------------------------------------- report
 mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
-per_tick_us() { awk -v m="$1" 'BEGIN {printf "%.0f", m * 1000 / 60}'; }
-verdict() { if awk "BEGIN {exit !($1)}"; then echo met; else echo "**missed**"; fi; }
+verdict() { if awk "BEGIN {exit !($1)}"; then echo pass; else echo "**miss**"; fi; }
 for key in "${su_keys[@]}"; do bench_stats <"$BENCH_TMP/su_$key" >"$BENCH_TMP/stats_$key"; done
-read -r su_ql_med _ _ <"$BENCH_TMP/stats_ql"
+declare -A su_med
+for key in "${su_keys[@]}"; do read -r su_med[$key] _ _ <"$BENCH_TMP/stats_$key"; done
+
+# The goals, each for one Quietlight row against the bare program as Quietlight runs it (the
+# OpenGL probe skipped): "figure | verdict" cells.
+goal_cells() {
+    local k=$1 floor=nogl
+    case $2 in
+        cpu) echo "${cpu_sched[$k]} ms | $(verdict "${cpu_sched[$k]} <= ${cpu_sched[$floor]} / 2")" ;;
+        wake) echo "${wakeups[$k]} | $(verdict "${wakeups[$k]} <= $WAKEUPS_GOAL")" ;;
+        rss) echo "$(mib "${rss[$k]}") MiB | $(verdict "${rss[$k]} <= ${rss[$floor]} + 2048")" ;;
+        libs) echo "${libs[$k]} | $(verdict "${libs[$k]} <= ${libs[$floor]} + 5")" ;;
+        start)
+            if [[ ${su_med[$k]} == NA || ${su_med[$floor]} == NA ]]; then echo "NA | **miss**"
+            else echo "${su_med[$k]} ms | $(verdict "${su_med[$k]} <= ${su_med[$floor]} * 1.1")"; fi ;;
+    esac
+}
 
 report="$BENCH_TMP/report.md"
 {
@@ -223,17 +265,52 @@ report="$BENCH_TMP/report.md"
     echo
     echo "$started_at on $(nproc) CPUs (load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg))," \
         "Xvfb $SCREEN with trayer and openbox, a private session bus.$( ((quick)) && echo ' **Quick run.**')"
-    echo "Program: \`$QL_BIN\`; bare program: \`$BARE_BIN\`."
+    echo "Program: \`$QL_BIN\`${QL_BEFORE_BIN:+; before: \`$QL_BEFORE_BIN\`}; bare program: \`$BARE_BIN\`."
     echo "\"Fresh display\": the root window's GDK_VISUALS property removed first, so GTK probes OpenGL" \
         "(loading Mesa and LLVM) unless GDK_GL=disable; otherwise it reads the visuals an earlier GTK program cached there."
+    echo "The goals compare with the bare program as Quietlight runs (GDK_GL=disable)."
+    echo
+    echo "## Goals (median start-up of $STARTUP_RUNS warm runs; idle figures over ${window_s} s)"
+    echo
+    if [[ -n ${QL_BEFORE_BIN:-} ]]; then
+        echo "| Goal | bare program | after | | before | |"
+        echo "|---|---:|---:|---|---:|---|"
+    else
+        echo "| Goal | bare program | quietlight | |"
+        echo "|---|---:|---:|---|"
+    fi
+    goal_row() {
+        local text=$1 floor=$2 what=$3 k line
+        line="| $text | $floor"
+        for k in ql ${QL_BEFORE_BIN:+ql_before}; do line+=" | $(goal_cells "$k" "$what")"; done
+        echo "$line |"
+    }
+    goal_row "idle CPU per minute ≤ half the bare program's" "${cpu_sched[nogl]} ms" cpu
+    goal_row "wake-ups (context switches, all threads) per idle minute ≤ $WAKEUPS_GOAL" "${wakeups[nogl]}" wake
+    goal_row "RSS within 2 MiB of the bare program's" "$(mib "${rss[nogl]}") MiB" rss
+    goal_row "shared libraries mapped within 5 of the bare program's" "${libs[nogl]}" libs
+    goal_row "exec → tray icon ≤ 1.1 × the bare program's" "${su_med[nogl]} ms" start
+    if [[ $ud_max == NA || $undim_fail != 0 ]]; then
+        echo "| undim latency < 100 ms (after) | | max $ud_max ms, $undim_fail failed | **miss** |"
+    else
+        echo "| undim latency < 100 ms (after) | | max $ud_max ms (median $ud_med ms) | $(verdict "$ud_max < 100") |"
+    fi
     echo
     echo "## Idle cost, side by side (${window_s} s after a ${WARMUP_S} s warm-up)"
     echo
-    echo "| Program | CPU ms per idle minute (ns clock) | CPU ms per idle minute (/proc stat ticks) | µs per 1 s tick | VmRSS MiB | RssAnon MiB | OpenGL stack mapped |"
-    echo "|---|---:|---:|---:|---:|---:|---|"
+    echo "| Program | CPU ms per idle minute (ns clock) | CPU ms per idle minute (/proc stat ticks) | wake-ups per idle minute | RSS MiB | PSS MiB | RssAnon MiB | shared libraries | OpenGL stack mapped |"
+    echo "|---|---:|---:|---:|---:|---:|---:|---:|---|"
     for key in "${idle_keys[@]}"; do
-        echo "| ${label[$key]} | ${cpu_sched[$key]} | ${cpu_tick[$key]} | $(per_tick_us "${cpu_sched[$key]}") | $(mib "${rss[$key]}") | $(mib "${anon[$key]}") | ${gl[$key]} |"
+        echo "| ${label[$key]} | ${cpu_sched[$key]} | ${cpu_tick[$key]} | ${wakeups[$key]} | $(mib "${rss[$key]}") | $(mib "${pss[$key]}") | $(mib "${anon[$key]}") | ${libs[$key]} | ${gl[$key]} |"
     done
+    echo
+    echo "Libraries Quietlight maps beyond the bare program (GDK_GL=disable):" \
+        "$(comm -23 "$BENCH_TMP/libs-ql" "$BENCH_TMP/libs-nogl" | paste -sd' ' -)"
+    if [[ -n ${QL_BEFORE_BIN:-} ]]; then
+        echo
+        echo "Libraries the before build maps beyond the bare program:" \
+            "$(comm -23 "$BENCH_TMP/libs-ql_before" "$BENCH_TMP/libs-nogl" | paste -sd' ' -)"
+    fi
     echo
     echo "## Start-up: exec to tray icon shown ($STARTUP_RUNS warm runs, fresh configuration each)"
     echo
@@ -255,33 +332,14 @@ report="$BENCH_TMP/report.md"
     echo
     echo "The latency runs from sending the motion to the X server until the overlay is unmapped."
     echo
-    echo "## Per-tick cost (idle CPU over the floors, ns clock)"
+    echo "## Idle CPU over the floors (ns clock)"
     echo
-    echo "| Compared with | its ms per minute | quietlight's extra ms per minute | extra µs per tick |"
-    echo "|---|---:|---:|---:|"
+    echo "| Compared with | its ms per minute | quietlight's extra ms per minute |"
+    echo "|---|---:|---:|"
     for key in bare_fresh bare nogl; do
         extra=$(awk -v a="${cpu_sched[ql]}" -v b="${cpu_sched[$key]}" 'BEGIN {printf "%.1f", a - b}')
-        echo "| ${label[$key]} | ${cpu_sched[$key]} | $extra | $(per_tick_us "$extra") |"
+        echo "| ${label[$key]} | ${cpu_sched[$key]} | $extra |"
     done
-    echo
-    echo "## Goals"
-    echo
-    echo "| Goal | Figure | |"
-    echo "|---|---|---|"
-    floor=$(awk -v a="${cpu_sched[bare]}" -v b="${cpu_sched[bare_fresh]}" 'BEGIN {print (a < b) ? a : b}')
-    echo "| idle CPU per minute ≤ the bare program's (the lower of its two plain rows) | ${cpu_sched[ql]} vs $floor ms | $(verdict "${cpu_sched[ql]} <= $floor") |"
-    echo "| VmRSS < 40 MiB | $(mib "${rss[ql]}") MiB | $(verdict "${rss[ql]} < 40 * 1024") |"
-    echo "| RssAnon < 8 MiB | $(mib "${anon[ql]}") MiB | $(verdict "${anon[ql]} < 8 * 1024") |"
-    if [[ $su_ql_med == NA ]]; then
-        echo "| exec → tray median < 250 ms (warm) | NA | **missed** |"
-    else
-        echo "| exec → tray median < 250 ms (warm) | $su_ql_med ms | $(verdict "$su_ql_med < 250") |"
-    fi
-    if [[ $ud_max == NA || $undim_fail != 0 ]]; then
-        echo "| undim latency < 100 ms | max $ud_max ms, $undim_fail failed | **missed** |"
-    else
-        echo "| undim latency < 100 ms | max $ud_max ms (median $ud_med ms) | $(verdict "$ud_max < 100") |"
-    fi
 } >"$report"
 
 mkdir -p "$here/results"
