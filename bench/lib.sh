@@ -151,5 +151,5 @@ bench_rollup_kib() {
 
 # The shared libraries mapped in a process, one name a line (the loader itself included).
 bench_libs() {
-    awk '$6 ~ /\.so(\.[0-9.]+)?$/ {print $6}' "/proc/$1/maps" | xargs -r -n1 basename | sort -u
+    awk '$6 ~ /\.so(\.[0-9.]+)?$/ {n = split($6, part, "/"); print part[n]}' "/proc/$1/maps" | sort -u
 }

@@ -10,6 +10,9 @@
 #   QL_BEFORE_BIN  optional: an earlier build of the program, measured beside it ("before")
 #   BARE_BIN    the bare tray program (default build/bench/bare_tray/bench_bare_tray)
 #   PROBE_BIN   the X11 probe (default build/bench/probe/bench_probe)
+#   BARE_UPDATE_LIBS_BIN  the bare program made to load the update's libraries (default
+#               build/bench/bare_tray/bench_bare_tray_update_libs; its start-up row is left out
+#               when it is not built)
 #   QL_VENDOR   the vendor folder of the configuration (default QuietlightProject)
 # Figures can be changed with IDLE_S, STARTUP_RUNS, UNDIM_TRIALS.
 # Prints a Markdown report and saves it to bench/results/latest.md.
@@ -31,6 +34,8 @@ if [[ -n ${QL_PREFIX:-} ]]; then QL_BIN=${QL_BIN:-$QL_PREFIX/bin/quietlight}; fi
 QL_BIN=${QL_BIN:-$top/build/quietlight}
 BARE_BIN=${BARE_BIN:-$top/build/bench/bare_tray/bench_bare_tray}
 PROBE_BIN=${PROBE_BIN:-$top/build/bench/probe/bench_probe}
+BARE_UPDATE_LIBS_BIN=${BARE_UPDATE_LIBS_BIN:-$top/build/bench/bare_tray/bench_bare_tray_update_libs}
+[[ -x $BARE_UPDATE_LIBS_BIN ]] || BARE_UPDATE_LIBS_BIN=
 QL_VENDOR=${QL_VENDOR:-QuietlightProject}
 if ((quick)); then
     IDLE_S=${IDLE_S:-15} STARTUP_RUNS=${STARTUP_RUNS:-3} UNDIM_TRIALS=${UNDIM_TRIALS:-3}
@@ -102,11 +107,12 @@ declare -A label=(
     [bare]="bare tray program, GDK_VISUALS cached"
     [nogl]="bare tray program, GDK_GL=disable"
     [xa]="xautolock -time 10 -locker true"
+    [nogl_upd]="bare tray program loading the update's libraries, GDK_GL=disable"
 )
 
 # ---------------------------------------------------------------- start-up: exec -> tray icon
 # Run 0 of each row is reported on its own as the first run on this display.
-su_keys=(ql_fresh bare_fresh ql ${QL_BEFORE_BIN:+ql_before} bare nogl)
+su_keys=(ql_fresh bare_fresh ql ${QL_BEFORE_BIN:+ql_before} bare nogl ${BARE_UPDATE_LIBS_BIN:+nogl_upd})
 declare -A su_first su_fail su_sock
 ini_missing=0
 for key in "${su_keys[@]}"; do su_fail[$key]=0; su_sock[$key]=0; : >"$BENCH_TMP/su_$key"; done
@@ -121,6 +127,7 @@ for ((run = 0; run <= STARTUP_RUNS; run++)); do
             bare | bare_fresh) cmd=("$BARE_BIN") class=bench_bare_tray ;;
             # env execs the program in the same process: its few hundred microseconds count.
             nogl) cmd=(/usr/bin/env GDK_GL=disable "$BARE_BIN") class=bench_bare_tray ;;
+            nogl_upd) cmd=(/usr/bin/env GDK_GL=disable "$BARE_UPDATE_LIBS_BIN") class=bench_bare_tray_update_libs ;;
         esac
         [[ $key == *_fresh ]] && fresh_display
         out=$(XDG_CONFIG_HOME="$cfg" "$PROBE_BIN" startup "$class" 15000 -- "${cmd[@]}" \
@@ -323,6 +330,12 @@ report="$BENCH_TMP/report.md"
     echo
     echo "Quietlight ended with status 0 and wrote its configuration in every run unless counted above" \
         "(configuration missing after $ini_missing runs)."
+    if [[ -n $BARE_UPDATE_LIBS_BIN ]]; then
+        echo
+        echo "What the update's libraries (libcurl, OpenSSL, tinyxml2, the toolkit's HTML and network" \
+            "libraries) cost a program's start-up, loaded and unused: the two GDK_GL=disable bare rows," \
+            "${su_med[nogl]} ms without and ${su_med[nogl_upd]} ms with them."
+    fi
     echo
     echo "## Undim latency (delay 10 s, xcompmgr running; a pointer motion through XTEST)"
     echo

@@ -10,11 +10,19 @@
 # UNDIM_TRIALS. The undim time is measured from the return of the key's wtype to the first grim
 # capture that reads the output lit, so it includes up to one capture; the capture time alone
 # is reported beside it.
+#
+# Beside the program on sway, and measured the same way: the bare wxGTK tray program (BARE_BIN,
+# default build/bench/bare_tray/bench_bare_tray; GDK_GL=disable, as Quietlight runs) and, when
+# QL_BEFORE_BIN names one, an earlier build of the program (with a session bus of its own).
+# Start-up to the tray icon and xautolock are measured by bench/run.sh on X11 only: there is no
+# XEmbed tray on sway to time the icon by, and xautolock is an X11 program.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(dirname "$here")
 : "${QL_PREFIX:=$top/build/stage}"
-export QL_PREFIX QL_TEST_NAME=bench_wayland
+BARE_BIN=${BARE_BIN:-$top/build/bench/bare_tray/bench_bare_tray}
+QL_BEFORE_BIN=${QL_BEFORE_BIN:-}
+export QL_PREFIX QL_TEST_NAME=bench_wayland BARE_BIN QL_BEFORE_BIN
 quick=0
 [[ ${1:-} == --quick ]] && quick=1
 if ((quick)); then IDLE_S=${IDLE_S:-20} UNDIM_TRIALS=${UNDIM_TRIALS:-3}; else
@@ -25,13 +33,15 @@ source "$top/tests/desktop/lib/sway_harness.sh"
 source "$top/tests/desktop/fixtures/core_lib.sh"
 source "$here/lib.sh"
 
-ql_sway_start
+ql_wl_start
 _ql_need wtype Xvfb
 core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=3600' '1=200'
 # The same program under a second name, so that the single-instance check lets both run.
 mkdir -p "$QL_SANDBOX/bin"
 ln -s "$QL_APP" "$QL_SANDBOX/bin/quietlight-x11"
-ql_wayland_own "$HOME" "$QL_SANDBOX/bin"
+[[ -n $QL_BEFORE_BIN ]] && ln -s "$QL_BEFORE_BIN" "$QL_SANDBOX/bin/quietlight-before"
+mkdir -p "$QL_SANDBOX/bus-before"
+ql_wayland_own "$HOME" "$QL_SANDBOX/bin" "$QL_SANDBOX/bus-before"
 
 # An X server beside sway, for the X11 row.
 n=$(( 200 + RANDOM % 40 ))
@@ -44,21 +54,53 @@ sway_pid=$QL_APP_PID
 QL_APP=$QL_SANDBOX/bin/quietlight-x11 DISPLAY=":$n" GDK_BACKEND=x11 WAYLAND_DISPLAY= \
     XDG_SESSION_TYPE=x11 ql_app_start
 x11_pid=$QL_APP_PID
+declare -A pid=([sway]=$sway_pid [x11]=$x11_pid) c0 c1 w0 w1 rss anon pss libs
+keys=(sway x11)
+if [[ -n $QL_BEFORE_BIN ]]; then
+    # Its own session bus, so that each program may take the screen-saver service as it would
+    # on this desktop alone.
+    _ql_start bus-before dbus-daemon --session --nofork --nopidfile \
+        --address="unix:path=$QL_SANDBOX/bus-before/bus"
+    bus_before_pid=$_QL_LAST_PID
+    ql_wait_until 20 test -S "$QL_SANDBOX/bus-before/bus" || ql_fail "second session bus did not start"
+    QL_APP=$QL_SANDBOX/bin/quietlight-before DBUS_SESSION_BUS_ADDRESS="unix:path=$QL_SANDBOX/bus-before/bus" \
+        ql_app_start
+    pid[before]=$QL_APP_PID
+    keys+=(before)
+fi
+if [[ -x $BARE_BIN ]]; then
+    _ql_start bare env GDK_GL=disable "$BARE_BIN"
+    pid[bare]=$_QL_LAST_PID
+    keys+=(bare)
+fi
 ql_log "idle cost: ${WARMUP_S} s warm-up, ${IDLE_S} s measured"
 sleep "$WARMUP_S"   # start-up work is not idle cost
-declare -A pid=([sway]=$sway_pid [x11]=$x11_pid) c0 c1 rss anon
-for k in sway x11; do c0[$k]=$(bench_cpu_sched_ms "${pid[$k]}"); done
+for k in "${keys[@]}"; do
+    kill -0 "${pid[$k]}" 2>/dev/null || ql_fail "$k ended during the warm-up"
+    c0[$k]=$(bench_cpu_sched_ms "${pid[$k]}")
+    w0[$k]=$(bench_ctxt_switches "${pid[$k]}")
+done
 t0=$(date +%s.%N)
 sleep "$IDLE_S"     # the measured idle time
 t1=$(date +%s.%N)
-for k in sway x11; do
+for k in "${keys[@]}"; do
     c1[$k]=$(bench_cpu_sched_ms "${pid[$k]}")
-    rss[$k]=$(bench_status_kib "${pid[$k]}" VmRSS)
+    w1[$k]=$(bench_ctxt_switches "${pid[$k]}")
+    rss[$k]=$(bench_rollup_kib "${pid[$k]}" Rss)
+    pss[$k]=$(bench_rollup_kib "${pid[$k]}" Pss)
     anon[$k]=$(bench_status_kib "${pid[$k]}" RssAnon)
+    libs[$k]=$(bench_libs "${pid[$k]}" | wc -l)
 done
 per_min() { awk -v a="$1" -v b="$2" -v s="$t0" -v e="$t1" 'BEGIN {printf "%.1f", (b - a) * 60 / (e - s)}'; }
 ql_app_stop 5 "$x11_pid" || true
 ql_app_stop 5 "$sway_pid" || true
+[[ -n ${pid[before]:-} ]] && { ql_app_stop 5 "${pid[before]}" || true; _ql_stop_pid "$bus_before_pid" || true; }
+[[ -n ${pid[bare]:-} ]] && { _ql_stop_pid "${pid[bare]}" || true; }
+declare -A label=([sway]="quietlight on sway (layer-shell, org_kde_kwin_idle)"
+    [before]="quietlight before, on sway" [bare]="bare tray program on sway (GDK_GL=disable)"
+    [x11]="quietlight on Xvfb beside it (X11 windows, X screen saver)")
+mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
+verdict() { if awk "BEGIN {exit !($1)}"; then echo pass; else echo "**miss**"; fi; }
 
 # ---- undim time on sway, at a 10 s delay
 core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=10' '1=200'
@@ -71,7 +113,7 @@ for ((i = 0; i < UNDIM_TRIALS; i++)); do
     ql_wait_until 30 dimmed || ql_fail "not dimmed for trial $i"
     _ql_now; g0=$_QL_NOW; ql_sway_grey HEADLESS-1 640 400 >/dev/null; _ql_now
     grab+=($(( (_QL_NOW - g0) / 1000 )))
-    ql_sway_key space
+    ql_wl_key space
     _ql_now; k=$_QL_NOW
     ql_wait_until 5 lit || ql_fail "not undimmed in trial $i"
     _ql_now; undim+=($(( (_QL_NOW - k) / 1000 )))
@@ -82,12 +124,44 @@ cat <<REPORT
 
 ## Quietlight on sway and on X11 ($(date '+%Y-%m-%d %H:%M'), load $(cut -d' ' -f1-3 /proc/loadavg))
 
-| | CPU per idle minute (ms) | resident (MiB) | anonymous (MiB) |
-|---|---|---|---|
-| sway (layer-shell, org_kde_kwin_idle) | $(per_min "${c0[sway]}" "${c1[sway]}") | $(( rss[sway] / 1024 )) | $(( anon[sway] / 1024 )) |
-| Xvfb (X11 windows, X screen saver) | $(per_min "${c0[x11]}" "${c1[x11]}") | $(( rss[x11] / 1024 )) | $(( anon[x11] / 1024 )) |
+| | CPU per idle minute (ms) | wake-ups per idle minute | RSS (MiB) | PSS (MiB) | anonymous (MiB) | shared libraries |
+|---|---:|---:|---:|---:|---:|---:|
+$(for k in "${keys[@]}"; do
+    echo "| ${label[$k]} | $(per_min "${c0[$k]}" "${c1[$k]}") | $(per_min "${w0[$k]}" "${w1[$k]}") | $(mib "${rss[$k]}") | $(mib "${pss[$k]}") | $(mib "${anon[$k]}") | ${libs[$k]} |"
+done)
 
-Idle window ${IDLE_S} s after ${WARMUP_S} s of warm-up, both programs at once.
+Idle window ${IDLE_S} s after ${WARMUP_S} s of warm-up, all programs at once. Wake-ups are the
+context switches of all of a program's threads.
+$(if [[ -n ${pid[bare]:-} ]]; then
+    b_cpu=$(per_min "${c0[bare]}" "${c1[bare]}")
+    echo
+    echo "Goals on sway, against the bare program (start-up: bench/run.sh, X11 only):"
+    echo
+    echo "| Goal | bare program | $(for k in sway ${pid[before]:+before}; do printf '%s | | ' "${label[$k]}"; done)"
+    echo "|---|---:|$(for k in sway ${pid[before]:+before}; do printf -- '---:|---|'; done)"
+    row() { local line="| $1 | $2"; shift 2; while (($#)); do line+=" | $1 | $2"; shift 2; done; echo "$line |"; }
+    cells() {
+        local k=$1 cpu wake
+        cpu=$(per_min "${c0[$k]}" "${c1[$k]}"); wake=$(per_min "${w0[$k]}" "${w1[$k]}")
+        case $2 in
+            cpu) echo "$cpu ms" "$(verdict "$cpu <= $b_cpu / 2")" ;;
+            wake) echo "$wake" "$(verdict "$wake <= 5")" ;;
+            rss) echo "$(mib "${rss[$k]}") MiB" "$(verdict "${rss[$k]} <= ${rss[bare]} + 2048")" ;;
+            libs) echo "${libs[$k]}" "$(verdict "${libs[$k]} <= ${libs[bare]} + 5")" ;;
+        esac
+    }
+    goal() {
+        local text=$1 floor=$2 what=$3 k args=()
+        for k in sway ${pid[before]:+before}; do
+            local c; c=$(cells "$k" "$what"); args+=("${c% *}" "${c##* }")
+        done
+        row "$text" "$floor" "${args[@]}"
+    }
+    goal "idle CPU per minute ≤ half the bare program's" "$b_cpu ms" cpu
+    goal "wake-ups per idle minute ≤ 5" "$(per_min "${w0[bare]}" "${w1[bare]}")" wake
+    goal "RSS within 2 MiB of the bare program's" "$(mib "${rss[bare]}") MiB" rss
+    goal "shared libraries within 5 of the bare program's" "${libs[bare]}" libs
+fi)
 
 Undim on sway, key press to a lit output, ${UNDIM_TRIALS} trials: median $(median "${undim[@]}") ms
 (all: ${undim[*]}); one grim capture alone: median $(median "${grab[@]}") ms.
