@@ -128,4 +128,7 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    try:
+        sys.exit(main(sys.argv))
+    except BrokenPipeError:  # its reader went away (| head): nothing more to say
+        sys.exit(1)
