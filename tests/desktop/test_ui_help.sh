@@ -17,7 +17,6 @@ ui_a11y_start
 ui_browser_recorder
 
 EN_TITLE='Quietlight Help'
-VIEWER_FILE=libexec/quietlight/quietlight-help
 FR_TITLE='Aide de Quietlight'
 
 count_lines() { if [[ -z $1 ]]; then echo 0; else wc -l <<<"$1"; fi; }
@@ -161,7 +160,7 @@ grep -q '^lang_affichage=79$' "$(tray_ini)" || ql_fail "the program's own settin
 
 # ---- no book beside the executable: an empty frame, and no error
 tray_write_ini '[NPrefs]' 'lang_affichage=57'
-QL_APP=$(ui_copy_program "$TMPDIR/nobook" "$VIEWER_FILE") ui_start
+QL_APP=$(ui_copy_program "$TMPDIR/nobook") ui_start
 tray_choose "$TRAY_HELP"
 HELP=$(ql_wait_window 15 '^Help' --visible) || ql_fail "Help opened no frame without a book"
 if ql_wait_until 2 ql_find_window '^Quietlight Help$' --visible >/dev/null; then
@@ -189,7 +188,7 @@ PY
 }
 
 # ---- a book naming missing pages: Help opens, and no error box comes, then or a little later
-broken=$(ui_copy_program "$TMPDIR/broken" "$VIEWER_FILE")
+broken=$(ui_copy_program "$TMPDIR/broken")
 make_book "$TMPDIR/broken/bin/quietlightHelp_en.htb" 3
 QL_APP=$broken ui_start
 tray_choose "$TRAY_HELP"
@@ -201,7 +200,7 @@ tray_term
 
 # ---- a book of 200,000 contents entries: the tray icon comes as soon as ever, the book is
 # refused in one line, and Help opens an empty frame.
-huge=$(ui_copy_program "$TMPDIR/huge" "$VIEWER_FILE")
+huge=$(ui_copy_program "$TMPDIR/huge")
 make_book "$TMPDIR/huge/bin/quietlightHelp_en.htb" 200000
 QL_APP=$huge ql_app_start
 # shellcheck disable=SC2034  # read by tray_choose
