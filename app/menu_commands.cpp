@@ -1,7 +1,7 @@
 #include "app/menu_commands.h"
 
+#include "app/help_viewer.h"
 #include "ui/about.h"
-#include "ui/help.h"
 #include "ui/language.h"
 #include "ui/open_dialogs.h"
 #include "update/update_check.h"
@@ -31,6 +31,8 @@ void MenuCommands::SetCheckAtStartup(bool check) {
 }
 
 void MenuCommands::SetLanguage(int code) {
+    // An open help book is of the old language: it closes.
+    EndHelpViewer();
     m_settings.language = SetupLanguage(code);
     SaveSettingsNow(m_settings);
 }
@@ -49,7 +51,7 @@ bool MenuCommands::CheckForUpdateNow() {
     return true;
 }
 
-void MenuCommands::ShowHelp() { ::ShowHelp(); }
+void MenuCommands::ShowHelp() { ShowHelpViewer(m_settings.language); }
 
 void MenuCommands::ShowAbout() { ShowAboutBox(m_settings.language); }
 

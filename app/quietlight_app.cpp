@@ -7,8 +7,6 @@
 #include <glib.h>
 #include <wx/config.h>
 #include <wx/evtloop.h>
-#include <wx/filesys.h>
-#include <wx/fs_arc.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -21,11 +19,12 @@
 #include "base/display_loss.h"
 #include "base/early_signals.h"
 #include "base/settings.h"
+#include "app/help_viewer.h"
 #include "app/menu_commands.h"
 #include "dimmer/session_setup.h"
 #include "dimmer/dimmer.h"
 #include "tray/tray.h"
-#include "ui/help.h"
+#include "ui/help_settings.h"
 #include "ui/language.h"
 #include "update/update_check.h"
 
@@ -135,14 +134,13 @@ int QuietlightApp::OnExit() {
     // The icon goes with the dimmer, while the toolkit still runs.
     m_tray.reset();
     m_cannotDim.reset();
-    // An open help frame saves its settings into the store, so it closes before the store goes.
-    CloseHelp();
+    EndHelpViewer();
     ReleaseConfig();
     return 1;
 }
 
 void QuietlightApp::OnLogOff(wxCloseEvent& /*event*/) {
-    CloseHelp();
+    EndHelpViewer();
     ReleaseConfig();
     // With a dialog open (a prompt, its error box, the "already running" box) the signal arrives
     // inside the dialog's own loop, which may never hand control back to a main loop that has
@@ -162,8 +160,6 @@ bool QuietlightApp::InitAppInfo() {
     SetVendorName(kVendorName);
     SetVendorDisplayName(kVendorName);
     m_paths = InitPaths(kAppName, kVendorName);
-    helpBookReady = true;
-    wxFileSystem::AddHandler(new wxArchiveFSHandler);
     return true;
 }
 
@@ -172,6 +168,8 @@ bool QuietlightApp::InitConfig() {
                                            m_paths.allUsersFile);
     for (const wxString& problem : store->Problems())
         std::fprintf(stderr, "quietlight: %s\n", static_cast<const char*>(problem.utf8_str()));
+    // The help viewer writes its own settings into the same file.
+    store->SetWrittenEntries(WrittenEntries::AllButGroup, kHelpViewerSettingsGroup);
     wxConfigBase::Set(store);
     LoadSettings(m_settings);
     // In range from the start: a session may end (and the file be written) before the dimmer

@@ -2,11 +2,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <wx/log.h>
+#include <wx/filename.h>
 #include <wx/mstream.h>
 
 #include "base/atomic_file.h"
@@ -17,6 +21,7 @@ struct ConfigStore::FileCheck {
     bool exists = false;
     bool readable = false;
     wxString problem;   // why an existing file is left unread
+    std::vector<char> bytes;  // what a readable file holds
 };
 
 namespace {
@@ -69,15 +74,17 @@ ConfigStore::FileCheck ConfigStore::CheckFile(const wxString& path) {
         ConfigTextConv().ToWChar(nullptr, 0, bytes.data(), bytes.size()) == wxCONV_FAILED)
         check.problem = "is not valid text in the encoding its byte-order mark names";
     check.readable = check.problem.empty();
+    if (check.readable) check.bytes = std::move(bytes);
     return check;
 }
 
 namespace {
 
 // Copies every entry under `path` of `from` into `to`, except those that `allUsers` holds with
-// the same value.
+// the same value and those under the group `skipped` (a full path; none when empty).
 void CopyGroup(wxConfigBase& from, wxConfigBase& to, const wxConfigBase& allUsers,
-               const wxString& path) {
+               const wxString& path, const wxString& skipped = wxString()) {
+    if (!skipped.empty() && path == skipped) return;
     from.SetPath(path);
     const wxString prefix = path == "/" ? path : path + "/";
     wxString name;
@@ -92,9 +99,46 @@ void CopyGroup(wxConfigBase& from, wxConfigBase& to, const wxConfigBase& allUser
     cookie = 0;
     for (bool more = from.GetFirstGroup(name, cookie); more; more = from.GetNextGroup(name, cookie))
         groups.push_back(name);
-    for (const wxString& group : groups) CopyGroup(from, to, allUsers, prefix + group);
+    for (const wxString& group : groups) CopyGroup(from, to, allUsers, prefix + group, skipped);
     from.SetPath(path);
 }
+
+// An exclusive lock on a folder, between the programs that write a file in it, for as long as
+// it lives. The file itself cannot carry the lock: it is replaced by a new one at each write.
+class FolderLock {
+public:
+    explicit FolderLock(const wxString& folder)
+        : m_fd(::open(folder.fn_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~FolderLock() {
+        if (m_fd >= 0) ::close(m_fd);  // releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // Waits at most `waitMs` for the lock; false, with the reason in `error`, when it is not had.
+    bool Take(int waitMs, std::string* error) {
+        if (m_fd < 0) {
+            if (error) *error = std::strerror(errno);
+            return false;
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                if (error) *error = std::strerror(errno);
+                return false;
+            }
+            if (std::chrono::steady_clock::now() >= until) {
+                if (error) *error = "another program keeps it locked";
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -130,13 +174,48 @@ ConfigStore::ConfigStore(const wxString& appName, const wxString& vendorName,
 bool ConfigStore::WriteLocalFile(std::string* error) {
     if (!m_mayWriteLocal) return true;
 
+    const std::string fileName(m_localFile.fn_str());
     // A store over no file at all.
     wxFileConfig fresh(wxString(), wxString(), wxString(), wxString(), 0, wxConvUTF8);
     fresh.SetExpandEnvVars(false);
     const wxString oldPath = GetPath();
-    CopyGroup(*this, fresh, m_allUsers, "/");
-    SetPath(oldPath);
+    if (m_written == WrittenEntries::All) {
+        CopyGroup(*this, fresh, m_allUsers, "/");
+        SetPath(oldPath);
+        return WriteFresh(fresh, error);
+    }
 
+    // The lock is held from the reading of the file to its replacement.
+    FolderLock lock(wxFileName(wxString(ResolveWriteTarget(fileName).c_str(), *wxConvFileName)).GetPath());
+    std::string why;
+    if (!lock.Take(kConfigLockWaitMs, &why)) {
+        if (error) *error = "cannot write '" + fileName + "': its folder cannot be locked: " + why;
+        return false;
+    }
+    const FileCheck now = CheckFile(m_localFile);
+    if (now.exists && !now.readable) {
+        if (error) *error = "the settings file '" + fileName + "' " +
+                            std::string(now.problem.utf8_str()) + " now: it is left as it is";
+        return false;
+    }
+    wxMemoryInputStream nowText(now.bytes.data(), now.bytes.size());
+    wxLogNull quiet;  // damaged lines are skipped, as when the file was first read
+    wxFileConfig onDisk(nowText, ConfigTextConv());
+    onDisk.SetExpandEnvVars(false);
+    wxConfigBase& rest = m_written == WrittenEntries::AllButGroup ? static_cast<wxConfigBase&>(*this) : onDisk;
+    wxConfigBase& group = m_written == WrittenEntries::AllButGroup ? static_cast<wxConfigBase&>(onDisk) : *this;
+    CopyGroup(rest, fresh, m_allUsers, "/", m_sharedGroup);
+    if (group.HasGroup(m_sharedGroup)) CopyGroup(group, fresh, m_allUsers, m_sharedGroup);
+    SetPath(oldPath);
+    return WriteFresh(fresh, error);
+}
+
+void ConfigStore::SetWrittenEntries(WrittenEntries which, const wxString& group) {
+    m_written = group.empty() ? WrittenEntries::All : which;
+    m_sharedGroup = group;
+}
+
+bool ConfigStore::WriteFresh(wxFileConfig& fresh, std::string* error) {
     wxMemoryOutputStream text;
     if (!fresh.Save(text, wxConvUTF8)) {
         if (error) *error = "cannot compose the settings for '" + std::string(m_localFile.fn_str()) + "'";

@@ -10,6 +10,19 @@
 // entries): it is neither read nor ever written.
 constexpr unsigned long kMaxConfigFileBytes = 1024 * 1024;
 
+// The longest a write of a shared settings file waits for the other program's write (which takes
+// a few milliseconds) before it gives up.
+constexpr int kConfigLockWaitMs = 2000;
+
+// Which entries of the per-user file a store writes from what it holds. The file is shared by
+// the program and its help viewer, each writing its own part: the rest is written as the file
+// holds it at that moment, so that neither undoes what the other wrote since it read the file.
+enum class WrittenEntries {
+    All,         // every entry, as this store holds it
+    AllButGroup, // all but the group's entries, which are kept as the file holds them
+    GroupOnly,   // only the group's entries; the others are kept as the file holds them
+};
+
 // The store over the two files (see OpenConfigStore). It never writes a file by itself:
 // WriteLocalFile does, when asked.
 class ConfigStore : public wxFileConfig {
@@ -32,16 +45,26 @@ public:
     // the file it read (duplicated keys, stray lines, other encodings).
     // True when written, or when the file must not be written (MayWriteLocalFile); false with a
     // one-line reason in `error` when the write failed, the old file being left intact.
+    // With a shared file (see SetWrittenEntries), the write reads the file again and merges, all
+    // under a lock on its folder taken for at most kConfigLockWaitMs; a file that has become
+    // unreadable meanwhile is not written.
     bool WriteLocalFile(std::string* error = nullptr);
+
+    // Which entries WriteLocalFile writes from this store; `group` is a full path such as
+    // "/wxWindows/wxHtmlHelpController". All entries unless told.
+    void SetWrittenEntries(WrittenEntries which, const wxString& group = wxString());
 
 private:
     struct FileCheck;
     static FileCheck CheckFile(const wxString& path);
+    bool WriteFresh(wxFileConfig& fresh, std::string* error);
     ConfigStore(const wxString& appName, const wxString& vendorName, const wxString& localFile,
                  const FileCheck& local, const wxString& globalFile, const FileCheck& global);
 
     wxString m_localFile;
     bool m_mayWriteLocal;
+    WrittenEntries m_written = WrittenEntries::All;
+    wxString m_sharedGroup;
     wxArrayString m_problems;
     // The all-users values alone, to leave out of the per-user file what equals them.
     wxFileConfig m_allUsers;

@@ -4,31 +4,17 @@
 #include <wx/filename.h>
 #include <wx/html/helpfrm.h>
 #include <wx/log.h>
-#include <wx/stdpaths.h>
 
 #include "ui/help_book_check.h"
 #include "ui/help_controller.h"
-#include "ui/language.h"
 #include "ui/log_to_stderr.h"
-
-bool helpBookReady = false;
 
 namespace {
 
-// The controller of the language in force; it lives to the end of the process.
+// The viewer's controller; it lives to the end of the process.
 HelpController* helpController = nullptr;
 
 } // namespace
-
-wxFileName HelpBookFile(const wxString& executable, int lang) {
-    wxFileName book(executable);
-    book.SetFullName(book.GetName() + (lang == kLangFrench ? "Help_fr.htb" : "Help_en.htb"));
-    return book;
-}
-
-void LoadHelpBook(int lang) {
-    CreateHelpController(HelpBookFile(wxStandardPaths::Get().GetExecutablePath(), lang));
-}
 
 bool CreateHelpController(const wxFileName& book) {
     delete helpController;
@@ -56,7 +42,9 @@ bool ShowHelp() {
     return helpController->DisplayContents();
 }
 
-void CloseHelp() {
-    if (!helpController) return;
-    if (wxHtmlHelpFrame* frame = helpController->GetFrame()) frame->Close(true);
+wxFrame* ViewerHelpFrame() { return helpController ? helpController->GetFrame() : nullptr; }
+
+void DestroyHelpController() {
+    delete helpController;
+    helpController = nullptr;
 }

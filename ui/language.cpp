@@ -5,7 +5,6 @@
 
 #include "base/app_names.h"
 #include "ui/checked_catalog_loader.h"
-#include "ui/help.h"
 
 const std::array<wxString, 4>& FrenchCatalogDomains() {
     static const std::array<wxString, 4> domains = {"wx_fr", kAppName + "_fr", "nwx_fr", "nlibwx_fr"};
@@ -46,6 +45,5 @@ int SetupLanguage(int code) {
             translations->AddCatalog(domain, wxLANGUAGE_ENGLISH_US);
     }
     wxTranslations::Set(translations);
-    if (helpBookReady) LoadHelpBook(language);
     return language;
 }

@@ -21,6 +21,5 @@ int StoredCodeOfToolkitLanguage(int toolkitLanguage);
 // Maps a stored code (0 = the system's language) to 57 or 79.
 int ResolveLanguage(int code);
 
-// Resolves `code`, installs the catalogs of that language and has the help book of that
-// language loaded; returns the language resolved (57 or 79), which the settings then hold.
+// Resolves `code` and installs the catalogs of that language; returns the language resolved (57 or 79), which the settings then hold.
 int SetupLanguage(int code);

@@ -4,7 +4,8 @@
 # and opened again, links still go out. Switching the language with the frame open closes it
 # without error, and the next "Help" shows the other book. The viewer's settings are kept in
 # the program's file. With no book beside the executable, "Help" opens an empty frame and
-# reports nothing.
+# reports nothing. The frame is a program of its own (quietlight-help), one at a time: killed,
+# the program goes on and says so in one line; Quit or a session end ends it within a second.
 
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/fixtures/tray_lib.sh"
@@ -20,11 +21,22 @@ FR_TITLE='Aide de Quietlight'
 
 count_lines() { if [[ -z $1 ]]; then echo 0; else wc -l <<<"$1"; fi; }
 
-# open_help TITLE: choose Help; exactly one window titled TITLE shows; its id in HELP.
+# help_viewers: the help viewer programs the program runs, one pid a line.
+help_viewers() { pgrep -P "$QL_APP_PID" -x quietlight-help || true; }
+
+app_reported() { [[ -n $(ui_app_errors) ]]; }
+
+# gone PID: the process has ended (a zombie counts as ended).
+gone() { ! ps -o stat= -p "$1" | grep -qv '^Z'; }
+
+# open_help TITLE: choose Help; exactly one window titled TITLE shows, from one viewer program;
+# its id in HELP, the viewer's pid in VIEWER.
 open_help() {
     tray_choose "$TRAY_HELP"
     HELP=$(ql_wait_output 15 ui_titled "$1") || ql_fail "Help did not show '$1'"
     [[ $(count_lines "$HELP") == 1 ]] || ql_fail "more than one help frame: $HELP"
+    VIEWER=$(help_viewers)
+    [[ $(count_lines "$VIEWER") == 1 ]] || ql_fail "not one help viewer running: '$VIEWER'"
 }
 
 # expect_laid_out_quietly: GTK said nothing of the help frame's parts squeezed below zero (a
@@ -58,6 +70,7 @@ click_first_link() {
 ui_start
 open_help "$EN_TITLE"
 first=$HELP
+first_viewer=$VIEWER
 
 # Covered by another window, "Help" brings the same frame forward.
 ql_spawn cover xmessage -geometry 1000x700+0+0 -name cover "covering the help frame"
@@ -66,6 +79,7 @@ ql_wait_until 10 ! ql_window_is_topmost "$first" >/dev/null ||
     ql_fail "the help frame is not covered"
 open_help "$EN_TITLE"
 [[ $HELP == "$first" ]] || ql_fail "a second help frame opened ($HELP besides $first)"
+[[ $VIEWER == "$first_viewer" ]] || ql_fail "a second viewer started ($VIEWER after $first_viewer)"
 ql_wait_until 10 ql_window_is_topmost "$first" >/dev/null ||
     ql_fail "the help frame did not come forward: $(ql_window_is_topmost "$first" || true)"
 ql_process_stop cover || true   # ends by SIGTERM
@@ -96,9 +110,9 @@ PY
 }
 want=$(index_names)
 [[ $(wc -l <<<"$want") -ge 10 && $want == *"Opacité"* ]] || ql_fail "the French index reads oddly: $want"
-index_rows_are() { [[ $(_ui_read rows "$QL_APP_PID" "$FR_TITLE" | LC_ALL=C sort) == "$(LC_ALL=C sort <<<"$want")" ]]; }
+index_rows_are() { [[ $(_ui_read rows "$VIEWER" "$FR_TITLE" | LC_ALL=C sort) == "$(LC_ALL=C sort <<<"$want")" ]]; }
 ql_wait_until 10 index_rows_are ||
-    ql_fail "the French index shows:"$'\n'"$(_ui_read rows "$QL_APP_PID" "$FR_TITLE")"$'\n'"the book has:"$'\n'"$want"
+    ql_fail "the French index shows:"$'\n'"$(_ui_read rows "$VIEWER" "$FR_TITLE")"$'\n'"the book has:"$'\n'"$want"
 
 # A first opening lays everything out at its real size: GTK says nothing of a tab row that does
 # not fit, of scroll bars or a toolbar squeezed below zero (the pages not yet shown, the
@@ -114,13 +128,34 @@ grep -qx '\[wxWindows/wxHtmlHelpController\]' "$(tray_ini)" ||
     ql_fail "no viewer settings in $(tray_ini)"
 [[ -z $(ui_app_errors) ]] || ql_fail "the program reported: $(ui_app_errors)"
 
-# ---- the frame open at Quit: the program ends cleanly all the same
+# ---- the viewer killed: the program goes on and says so in one line; Help opens it again
 ui_start
 open_help "$FR_TITLE"
+kill -KILL "$VIEWER"
+ql_wait_until 10 tray_gone "$HELP" || ql_fail "the killed viewer's frame stayed"
+ql_wait_until 10 app_reported || ql_fail "the program said nothing of the killed viewer"
+ql_assert ql_app_running
+open_help "$FR_TITLE"
+[[ $(ui_app_errors) == "quietlight: the help viewer "*" ended by signal 9"* &&
+   $(ui_app_errors | wc -l) == 1 ]] || ql_fail "not one line about the killed viewer: $(ui_app_errors)"
+
+# ---- the frame open at Quit: the program ends cleanly all the same, and the viewer with it
 tray_choose "$TRAY_QUIT"
 rc=0
 ql_app_wait_exit 15 || rc=$?
 (( rc == 0 )) || ql_fail "Quit with the help frame open: status $rc (124: still running)"
+ql_wait_until 1 gone "$VIEWER" || ql_fail "the viewer still runs a second after the program ended"
+[[ $(ui_app_errors | wc -l) == 1 ]] || ql_fail "the program reported: $(ui_app_errors)"
+
+# ---- a session end with the frame open ends both; the viewer's settings are saved on the way
+sed -i '/^\[wxWindows\/wxHtmlHelpController\]/,$d' "$(tray_ini)"
+ui_start
+open_help "$FR_TITLE"
+tray_term
+ql_wait_until 1 gone "$VIEWER" || ql_fail "the viewer still runs a second after the session's end"
+grep -qx '\[wxWindows/wxHtmlHelpController\]' "$(tray_ini)" ||
+    ql_fail "the viewer ended by the session wrote no settings in $(tray_ini)"
+grep -q '^lang_affichage=79$' "$(tray_ini)" || ql_fail "the program's own settings are lost: $(cat "$(tray_ini)")"
 [[ -z $(ui_app_errors) ]] || ql_fail "the program reported: $(ui_app_errors)"
 
 # ---- no book beside the executable: an empty frame, and no error
@@ -170,10 +205,10 @@ make_book "$TMPDIR/huge/bin/quietlightHelp_en.htb" 200000
 QL_APP=$huge ql_app_start
 # shellcheck disable=SC2034  # read by tray_choose
 TRAY_ICON=$(ql_wait_tray_icon 8 quietlight) || ql_fail "no tray icon within 8 s with a huge help book"
-[[ $(ui_app_errors) == "quietlight: the help book $TMPDIR/huge/bin/quietlightHelp_en.htb is not used: "* &&
-   $(ui_app_errors | wc -l) == 1 ]] || ql_fail "not one line about the huge book: $(ui_app_errors)"
 tray_choose "$TRAY_HELP"
 HELP=$(ql_wait_window 15 '^Help' --visible) || ql_fail "Help opened no frame with a refused book"
+[[ $(ui_app_errors) == "quietlight: the help book $TMPDIR/huge/bin/quietlightHelp_en.htb is not used: "* &&
+   $(ui_app_errors | wc -l) == 1 ]] || ql_fail "not one line about the huge book: $(ui_app_errors)"
 ui_expect_no_error_window
 close_help
 tray_term

@@ -16,6 +16,7 @@
 
 #include "tests/unit/temp_dir.h"
 #include "ui/help.h"
+#include "ui/help_book_file.h"
 #include "ui/help_book_check.h"
 #include "ui/help_controller.h"
 

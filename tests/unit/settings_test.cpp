@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -482,4 +484,60 @@ TEST(ParsePrefInt, AcceptsOnlyWholeDecimal32BitNumbers) {
         EXPECT_EQ(ParsePrefInt(c.text, value), c.ok) << c.text;
         EXPECT_EQ(value, c.value) << c.text;
     }
+}
+
+// The program and its help viewer each hold the file as they read it at their start, and each
+// writes its own part: neither undoes what the other wrote since, in either order, and a file
+// that became unreadable in between is left alone.
+TEST_F(SettingsTest, TwoProgramsSharingTheFileEachWriteOnlyTheirPart) {
+    const wxString viewerGroup = "/wxWindows/wxHtmlHelpController";
+    WriteFile(local(), "[NPrefs]\nlang_affichage=57\n[wxWindows/wxHtmlHelpController]\nhcW=700\n");
+    ConfigStore resident("Quietlight", "Vendor", local(), global());
+    resident.SetWrittenEntries(WrittenEntries::AllButGroup, viewerGroup);
+    ConfigStore viewer("Quietlight", "Vendor", local(), global());
+    viewer.SetWrittenEntries(WrittenEntries::GroupOnly, viewerGroup);
+
+    // The viewer closes (its window grew), then the user changes the language, then the
+    // viewer opens and closes again, and the resident program ends.
+    viewer.Write(viewerGroup + "/hcW", 900);
+    viewer.Write("/NPrefs/lang_affichage", 12);  // not its own: never written
+    std::string error;
+    ASSERT_TRUE(viewer.WriteLocalFile(&error)) << error;
+    resident.Write("/NPrefs/lang_affichage", 79);
+    resident.Write(viewerGroup + "/hcW", 1);  // not its own: never written
+    ASSERT_TRUE(resident.WriteLocalFile(&error)) << error;
+    viewer.Write(viewerGroup + "/hcH", 600);
+    ASSERT_TRUE(viewer.WriteLocalFile(&error)) << error;
+    ASSERT_TRUE(resident.WriteLocalFile(&error)) << error;
+    wxFileConfig written(wxString(), wxString(), local(), wxString(), wxCONFIG_USE_LOCAL_FILE);
+    EXPECT_EQ(written.Read("/NPrefs/lang_affichage", 0L), 79) << ReadFile(local());
+    EXPECT_EQ(written.Read(viewerGroup + "/hcW", 0L), 900) << ReadFile(local());
+    EXPECT_EQ(written.Read(viewerGroup + "/hcH", 0L), 600) << ReadFile(local());
+    EXPECT_EQ(CountEntries(ReadFile(local())), 3) << ReadFile(local());
+
+    // Damaged on disk meanwhile (here: too large): neither writes over it.
+    const std::string damaged = "[NPrefs]\n;" + std::string(kMaxConfigFileBytes, 'x') + "\n";
+    WriteFile(local(), damaged);
+    EXPECT_FALSE(resident.WriteLocalFile(&error));
+    EXPECT_NE(error.find("larger than 1 MiB"), std::string::npos) << error;
+    EXPECT_FALSE(viewer.WriteLocalFile(&error));
+    EXPECT_EQ(ReadFile(local()), damaged);
+}
+
+// While the other program writes (it holds the folder's lock), a write waits for it, and gives
+// up with one line when it is held too long.
+TEST_F(SettingsTest, ASharedWriteWaitsForTheOtherWriterWithinABound) {
+    ConfigStore viewer("Quietlight", "Vendor", local(), global());
+    viewer.SetWrittenEntries(WrittenEntries::GroupOnly, "/wxWindows/wxHtmlHelpController");
+    viewer.Write("/wxWindows/wxHtmlHelpController/hcW", 900);
+    const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    std::string error;
+    EXPECT_FALSE(viewer.WriteLocalFile(&error));
+    EXPECT_NE(error.find("locked"), std::string::npos) << error;
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{});
+    close(folder);
+    EXPECT_TRUE(viewer.WriteLocalFile(&error)) << error;
+    EXPECT_EQ(ReadFile(local()), "[wxWindows]\n[wxWindows/wxHtmlHelpController]\nhcW=900\n");
 }

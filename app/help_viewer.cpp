@@ -1,0 +1,56 @@
+#include "app/help_viewer.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <wx/stdpaths.h>
+
+#include "base/child_program.h"
+#include "base/libexec_path.h"
+#include "ui/help_book_file.h"
+
+namespace {
+
+constexpr char kViewerProgram[] = "quietlight-help";
+
+// The running viewer; it lives to the end of the process (the viewer is ended before).
+ChildProgram& Viewer() {
+    static ChildProgram* viewer = new ChildProgram;
+    return *viewer;
+}
+
+void OnViewerEnd(ChildEnd end, int code) {
+    // Closed by the user, or asked to end: nothing to say.
+    if (end == ChildEnd::Exited && code == 0) return;
+    if (end == ChildEnd::Killed)
+        std::fprintf(stderr, "quietlight: the help viewer %s ended by signal %d\n", kViewerProgram, code);
+    else
+        std::fprintf(stderr, "quietlight: the help viewer %s ended with status %d\n", kViewerProgram, code);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void ShowHelpViewer(int language) {
+    ChildProgram& viewer = Viewer();
+    if (viewer.Running()) {
+        viewer.AskToRaise();
+        return;
+    }
+    const std::string program = LibexecProgramPath(kViewerProgram);
+    if (program.empty()) {
+        std::fprintf(stderr, "quietlight: the help viewer %s is not installed\n", kViewerProgram);
+        std::fflush(stderr);
+        return;
+    }
+    const wxString book = HelpBookFile(wxStandardPaths::Get().GetExecutablePath(), language).GetFullPath();
+    const std::vector<std::string> argv = {program, std::to_string(language),
+                                           std::string(book.fn_str())};
+    // A failure to start is reported by Start.
+    viewer.Start(argv, OnViewerEnd);
+}
+
+void EndHelpViewer() {
+    ChildProgram& viewer = Viewer();
+    if (viewer.Running()) viewer.EndWithin(kHelpViewerEndGrace);
+}

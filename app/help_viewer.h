@@ -1,0 +1,19 @@
+#pragma once
+// The tray's "Help": the help book shown by the help viewer program (quietlight-help), which
+// alone loads the toolkit's HTML library. One viewer at a time.
+
+#include <chrono>
+
+// The longest the end of the program, or a change of language, waits for the viewer to close
+// (saving its settings) before it is killed.
+inline constexpr std::chrono::milliseconds kHelpViewerEndGrace{800};
+
+// Starts the viewer on the book of language `language` (57 or 79) beside the running
+// executable, or brings the open viewer's window forward. A viewer that cannot be started, or
+// that ends by a crash or a kill, costs one line on stderr; the program goes on.
+void ShowHelpViewer(int language);
+
+// Ends the open viewer, if any, within kHelpViewerEndGrace: its window closes as if the user
+// closed it. For a change of language (the next "Help" opens the other book) and the end of
+// the program.
+void EndHelpViewer();
