@@ -30,13 +30,19 @@ fi
 
 # An interruption ends the running fuzzer and leaves the learned corpus and findings as they are
 # (libFuzzer writes each input whole before it counts it).
+# The targets' files go to a folder in memory of this run's own, removed at the end whatever
+# happens.
 child=""
+scratch=$(mktemp -d "${FUZZ_SCRATCH:-/dev/shm}/quietlight-fuzz.XXXXXX")
+export TMPDIR="$scratch"
 stop() {
   [ -n "$child" ] && kill "$child" 2>/dev/null && wait "$child" 2>/dev/null
+  rm -rf "$scratch"
   echo "fuzz.sh: interrupted" >&2
   exit 130
 }
 trap stop INT TERM HUP
+trap 'rm -rf "$scratch"' EXIT
 
 status=0
 printf '%-16s %8s %12s %9s %8s %8s  %s\n' target seconds executions exec/s cov ft findings
@@ -45,31 +51,40 @@ for name in "$@"; do
   if [ ! -x "$binary" ]; then echo "fuzz.sh: no target '$name'" >&2; status=1; continue; fi
   work="$runs/$name"
   mkdir -p "$work/corpus" "$work/findings"
-  log="$work/last.log"
   dict=()
   [ -f "$root/fuzz/dict/$name.dict" ] && dict=(-dict="$root/fuzz/dict/$name.dict")
   seeds=("$root/fuzz/corpus/$name")
   [ -d "$root/fuzz/findings/$name" ] && seeds+=("$root/fuzz/findings/$name")
   before=$(ls "$work/findings" | wc -l)
-  # Each finding is kept and the run goes on (-fork keeps going past a crash, a leak or a
-  # timeout); a run past the time limit stops on its own.
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    nice -n 19 "$binary" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=65536 -print_final_stats=1 -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-    -artifact_prefix="$work/findings/" "$work/corpus" "${seeds[@]}" >"$log" 2>&1 &
-  child=$!
-  wait "$child" || true
-  child=""
-  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | awk '{s+=$2} END {print s+0}')
-  if [ "$execs" -eq 0 ]; then
-    # With -fork the statistics are the jobs' own; the last status line counts them all.
-    execs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#')
-  fi
-  cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}')
-  ft=$(grep -oE 'ft: [0-9]+' "$log" | tail -1 | awk '{print $2}')
+  : >"$work/last.log"
+  # One fuzzer process at a time: a finding stops it, and the run goes on from the corpus for
+  # the time left (at most a few findings, which are then most likely one fault met again).
+  start=$(date +%s)
+  execs=0
+  for attempt in 1 2 3 4 5; do
+    left=$(( seconds - ($(date +%s) - start) ))
+    [ "$left" -gt 0 ] || break
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      nice -n 19 "$binary" "${dict[@]}" -max_total_time="$left" -timeout=10 -rss_limit_mb=2048 \
+      -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/findings/" \
+      "$work/corpus" "${seeds[@]}" >"$work/attempt.log" 2>&1 &
+    child=$!
+    code=0
+    wait "$child" || code=$?
+    child=""
+    ran=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/attempt.log" | tail -1 | awk '{print $2}')
+    if [ -z "$ran" ]; then ran=$(grep -oE '^#[0-9]+' "$work/attempt.log" | tail -1 | tr -d '#'); fi
+    execs=$(( execs + ${ran:-0} ))
+    { cat "$work/attempt.log"; echo "== attempt $attempt ended ($code)"; } >>"$work/last.log"
+    rm -f "$work/attempt.log"
+    [ "$code" -eq 0 ] && break
+  done
+  took=$(( $(date +%s) - start ))
+  cov=$(grep -oE 'cov: [0-9]+' "$work/last.log" | tail -1 | awk '{print $2}')
+  ft=$(grep -oE 'ft: [0-9]+' "$work/last.log" | tail -1 | awk '{print $2}')
   found=$(( $(ls "$work/findings" | wc -l) - before ))
   [ "$found" -gt 0 ] && status=1
-  printf '%-16s %8s %12s %9s %8s %8s  %s\n' "$name" "$seconds" "${execs:-0}" \
-    "$(( ${execs:-0} / (seconds > 0 ? seconds : 1) ))" "${cov:-?}" "${ft:-?}" "$found new in $work/findings"
+  printf '%-16s %8s %12s %9s %8s %8s  %s\n' "$name" "$took" "$execs" \
+    "$(( execs / (took > 0 ? took : 1) ))" "${cov:-?}" "${ft:-?}" "$found new in $work/findings"
 done
 exit $status

@@ -12,7 +12,9 @@
 namespace {
 
 std::string PrivateFolder() {
-    const char* const bases[] = {"/dev/shm", getenv("TMPDIR"), "/tmp"};
+    // $TMPDIR first: bench/fuzz.sh points it at a folder in memory that it removes even when a
+    // run is interrupted.
+    const char* const bases[] = {getenv("TMPDIR"), "/dev/shm", "/tmp"};
     for (const char* base : bases) {
         if (!base || !*base) continue;
         std::string pattern = std::string(base) + "/quietlight-fuzz-XXXXXX";

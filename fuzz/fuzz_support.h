@@ -9,8 +9,8 @@
 // Starts the toolkit's base library once (strings, files, streams); no display is opened.
 void StartToolkitOnce();
 
-// A file of the fuzzer's own, in a private folder in memory when there is one (/dev/shm), that
-// each Write replaces; the folder goes at exit.
+// A file of the fuzzer's own, in a private folder (under $TMPDIR, else in memory in /dev/shm)
+// that each Write replaces; the folder goes at exit.
 class InputFileOnDisk {
 public:
     explicit InputFileOnDisk(const char* name);

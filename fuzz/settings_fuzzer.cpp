@@ -38,6 +38,15 @@ Entries AllEntries(wxConfigBase& config) {
     return entries;
 }
 
+// What the writer puts in the file of the entries of a store: all but the damage it leaves out,
+// the entries without a name (a line "=value").
+Entries Writable(const Entries& entries) {
+    Entries writable;
+    for (const auto& entry : entries)
+        if (!entry.first.EndsWith("/")) writable.insert(entry);
+    return writable;
+}
+
 bool Same(const Settings& a, const Settings& b) {
     const KeptEntries& x = a.kept;
     const KeptEntries& y = b.kept;
@@ -89,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoadSettings(first);
     StoreSettings(first);
     const bool writable = store->MayWriteLocalFile();
-    const Entries written = AllEntries(*store);
+    const Entries written = Writable(AllEntries(*store));
     std::string error;
     const bool saved = CloseConfigStore(wxConfigBase::Set(nullptr), &error);
     FUZZ_ASSERT(saved, error.c_str());
@@ -101,9 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_ASSERT(store->Problems().empty(), store->Problems()[0].utf8_str().data());
     Settings second;
     LoadSettings(second);
-    const Entries read = AllEntries(*store);
-    delete wxConfigBase::Set(nullptr);
+    StoreSettings(second);
+    // An entry without a name may still come from the all-users file, which is only read.
+    const Entries read = Writable(AllEntries(*store));
     FUZZ_ASSERT(written == read, Difference(written, read).c_str());
     FUZZ_ASSERT(Same(first, second));
+    FUZZ_ASSERT(CloseConfigStore(wxConfigBase::Set(nullptr), &error), error.c_str());
     return 0;
 }
