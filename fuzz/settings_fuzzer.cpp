@@ -17,6 +17,7 @@ namespace {
 
 constexpr char kAllUsersMark[] = "\n[[all-users]]\n";
 
+// Each entry by its group's path and its name, a line apart.
 using Entries = std::map<wxString, wxString>;
 
 void Collect(wxConfigBase& config, const wxString& group, Entries& entries) {
@@ -24,7 +25,7 @@ void Collect(wxConfigBase& config, const wxString& group, Entries& entries) {
     wxString name;
     long cookie = 0;
     for (bool more = config.GetFirstEntry(name, cookie); more; more = config.GetNextEntry(name, cookie))
-        entries[config.GetPath() + "/" + name] = config.Read(name, wxString());
+        entries[config.GetPath() + "\n" + name] = config.Read(name, wxString());
     std::vector<wxString> groups;
     for (bool more = config.GetFirstGroup(name, cookie); more; more = config.GetNextGroup(name, cookie))
         groups.push_back(config.GetPath() + "/" + name);
@@ -39,11 +40,13 @@ Entries AllEntries(wxConfigBase& config) {
 }
 
 // What the writer puts in the file of the entries of a store: all but the damage it leaves out,
-// the entries without a name (a line "=value").
+// the entries without a name (a line "=value") or with a "/" in it (which reads as a path).
 Entries Writable(const Entries& entries) {
     Entries writable;
-    for (const auto& entry : entries)
-        if (!entry.first.EndsWith("/")) writable.insert(entry);
+    for (const auto& entry : entries) {
+        const wxString name = entry.first.AfterFirst('\n');
+        if (!name.empty() && !name.Contains("/")) writable.insert(entry);
+    }
     return writable;
 }
 
