@@ -101,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoadSettings(first);
     StoreSettings(first);
     const bool writable = store->MayWriteLocalFile();
+    const wxArrayString problems = store->Problems();
     const Entries written = Writable(AllEntries(*store));
     std::string error;
     const bool saved = CloseConfigStore(wxConfigBase::Set(nullptr), &error);
@@ -110,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The next start.
     store = OpenConfigStore("Quietlight", "Vendor", local, allUsers);
     wxConfigBase::Set(store);
-    FUZZ_ASSERT(store->Problems().empty(), store->Problems()[0].utf8_str().data());
+    // The file written is read without a word; the all-users file is as it was.
+    FUZZ_ASSERT(store->Problems() == problems);
     Settings second;
     LoadSettings(second);
     StoreSettings(second);
