@@ -70,7 +70,8 @@ for name in "$@"; do
       "$work/corpus" "${seeds[@]}" >"$work/attempt.log" 2>&1 &
     child=$!
     code=0
-    wait "$child" || code=$?
+    # (bash's own line about a fuzzer that ended on a signal says nothing the log does not)
+    { wait "$child" || code=$?; } 2>/dev/null
     child=""
     ran=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/attempt.log" | tail -1 | awk '{print $2}')
     if [ -z "$ran" ]; then ran=$(grep -oE '^#[0-9]+' "$work/attempt.log" | tail -1 | tr -d '#'); fi
