@@ -90,6 +90,10 @@ void CopyGroup(wxConfigBase& from, wxConfigBase& to, const wxConfigBase& allUser
     wxString name;
     long cookie = 0;
     for (bool more = from.GetFirstEntry(name, cookie); more; more = from.GetNextEntry(name, cookie)) {
+        // A line "=value" names no entry, and a name holding "/" reads as a path to another
+        // entry: damage, left out like the file's stray lines (the toolkit would fail an
+        // assertion at each save, or write an empty entry elsewhere).
+        if (name.empty() || name.Contains("/")) continue;
         wxString value, common;
         from.Read(name, &value);
         if (allUsers.Read(prefix + name, &common) && common == value) continue;

@@ -1,6 +1,7 @@
 #include "base/config_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -74,6 +75,13 @@ bool DecodeWide(const WideEncoding& encoding, const char* src, size_t srcLen, st
     if (length == wxCONV_FAILED) return false;
     text.assign(length, L'\0');
     if (length != 0) encoding.conv.ToWChar(&text[0], length, body, bodyLen);
+    // The toolkit's UTF-32 reader lets through code units that are no character (past U+10FFFF,
+    // or half of a UTF-16 pair): such a file is not in the encoding its mark names, and written
+    // back as UTF-8 it would lose lines.
+    for (const wchar_t c : text) {
+        const auto code = static_cast<std::uint32_t>(c);
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    }
     return true;
 }
 

@@ -107,41 +107,44 @@ void ScreenSaverService::OnMethodCall(GDBusConnection*, const gchar* sender, con
                                                    "This program does not serve the screen saver");
         return;
     }
-    if (g_strcmp0(method, "Inhibit") == 0) {
-        self->Inhibit(invocation, sender);
-    } else {
-        guint32 cookie = 0;
-        g_variant_get(params, "(u)", &cookie);
-        self->UnInhibit(invocation, sender, cookie);
-    }
-}
-
-void ScreenSaverService::Inhibit(GDBusMethodInvocation* invocation, const std::string& caller) {
-    const std::uint32_t cookie = m_table.Add(caller);
-    if (!cookie) {
-        g_dbus_method_invocation_return_dbus_error(
-            invocation, "org.freedesktop.DBus.Error.LimitsExceeded", "Too many inhibitions");
-        return;
-    }
+    GError* error = nullptr;
+    GVariant* reply = ScreenSaverAnswer(self->m_table, method, params, sender, &error);
     // The caller's leaving the bus ends its inhibitions: a crashed player must not keep the
     // screen on for ever. A caller already gone is reported at once.
-    if (!m_callerWatches.count(caller)) {
-        m_callerWatches[caller] = g_bus_watch_name_on_connection(
-            m_bus, caller.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
-            &ScreenSaverService::OnCallerVanished, this, nullptr);
+    const bool holds = self->m_table.Holds(sender);
+    if (holds && !self->m_callerWatches.count(sender)) {
+        self->m_callerWatches[sender] = g_bus_watch_name_on_connection(
+            self->m_bus, sender, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
+            &ScreenSaverService::OnCallerVanished, self, nullptr);
+    } else if (!holds) {
+        self->ForgetCaller(sender);
     }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", cookie));
+    if (reply) {
+        g_dbus_method_invocation_return_value(invocation, reply);
+    } else {
+        g_dbus_method_invocation_return_gerror(invocation, error);
+        g_error_free(error);
+    }
 }
 
-void ScreenSaverService::UnInhibit(GDBusMethodInvocation* invocation, const std::string& caller,
-                                   std::uint32_t cookie) {
-    if (m_table.Remove(caller, cookie) != InhibitionTable::RemoveResult::Removed) {
-        g_dbus_method_invocation_return_dbus_error(
-            invocation, "org.freedesktop.DBus.Error.InvalidArgs", "No such inhibition");
-        return;
+GVariant* ScreenSaverAnswer(InhibitionTable& table, const char* method, GVariant* params,
+                            const std::string& caller, GError** error) {
+    if (g_strcmp0(method, "Inhibit") == 0) {
+        const std::uint32_t cookie = table.Add(caller);
+        if (cookie) return g_variant_new("(u)", cookie);
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_LIMITS_EXCEEDED, "Too many inhibitions");
+        return nullptr;
     }
-    if (!m_table.Holds(caller)) ForgetCaller(caller);
-    g_dbus_method_invocation_return_value(invocation, nullptr);
+    if (g_strcmp0(method, "UnInhibit") == 0) {
+        guint32 cookie = 0;
+        g_variant_get(params, "(u)", &cookie);
+        if (table.Remove(caller, cookie) == InhibitionTable::RemoveResult::Removed)
+            return g_variant_new("()");
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "No such inhibition");
+        return nullptr;
+    }
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s", method);
+    return nullptr;
 }
 
 void ScreenSaverService::OnCallerVanished(GDBusConnection*, const gchar* name, gpointer data) {

@@ -41,9 +41,6 @@ private:
                              const gchar* iface, const gchar* method, GVariant* params,
                              GDBusMethodInvocation* invocation, gpointer self);
 
-    void Inhibit(GDBusMethodInvocation* invocation, const std::string& caller);
-    void UnInhibit(GDBusMethodInvocation* invocation, const std::string& caller,
-                   std::uint32_t cookie);
     void ForgetCaller(const std::string& caller);
     void DropAll();
 
@@ -57,3 +54,8 @@ private:
     guint m_ownId = 0;
     bool m_owner = false;
 };
+
+// The answer to one call of the service's methods by `caller` (its unique bus name), apart from
+// the bus: a new floating reply, or null with `error` set. Inhibit and UnInhibit change `table`.
+GVariant* ScreenSaverAnswer(InhibitionTable& table, const char* method, GVariant* params,
+                            const std::string& caller, GError** error);

@@ -20,6 +20,7 @@ test_packages=(
   kwin-wayland gir1.2-gtklayershell-0.1
   sway swaybg grim wtype waybar util-linux passwd weston
   gnome-shell xwayland python3-dbusmock
+  clang-14 libclang-rt-14-dev lld
 )
 # Locales the language tests start the program under (a language the system lacks is unknown).
 test_locales=(fr_FR fr_CA bem_ZM)

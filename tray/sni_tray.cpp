@@ -169,18 +169,27 @@ GVariant* SniTray::Pixmaps() const {
     return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), &pixmap, 1);
 }
 
-void SniTray::OnMethodCall(GDBusConnection* /*bus*/, const gchar* /*sender*/,
-                           const gchar* /*path*/, const gchar* /*iface*/, const gchar* method,
-                           GVariant* /*params*/, GDBusMethodInvocation* invocation,
-                           gpointer /*self*/) {
+GVariant* SniItemAnswer(const char* method, GVariant* /*params*/, GError** error) {
     // The icon has no action of its own: hosts open its menu (ItemIsMenu), and clicks, a
     // request for the context menu or the wheel change nothing.
     if (std::strcmp(method, "ContextMenu") == 0 || std::strcmp(method, "Activate") == 0 ||
         std::strcmp(method, "SecondaryActivate") == 0 || std::strcmp(method, "Scroll") == 0)
-        g_dbus_method_invocation_return_value(invocation, nullptr);
-    else
-        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR,
-                                              G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s", method);
+        return g_variant_new("()");
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s", method);
+    return nullptr;
+}
+
+void SniTray::OnMethodCall(GDBusConnection* /*bus*/, const gchar* /*sender*/,
+                           const gchar* /*path*/, const gchar* /*iface*/, const gchar* method,
+                           GVariant* params, GDBusMethodInvocation* invocation,
+                           gpointer /*self*/) {
+    GError* error = nullptr;
+    if (GVariant* reply = SniItemAnswer(method, params, &error)) {
+        g_dbus_method_invocation_return_value(invocation, reply);
+    } else {
+        g_dbus_method_invocation_return_gerror(invocation, error);
+        g_error_free(error);
+    }
 }
 
 GVariant* SniTray::OnGetProperty(GDBusConnection* /*bus*/, const gchar* /*sender*/,

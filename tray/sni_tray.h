@@ -55,3 +55,7 @@ private:
     std::string m_tooltip;
     std::function<void()> m_onRefused;
 };
+
+// The answer to one call of the item's methods, apart from the bus: a new floating reply, or
+// null with `error` set.
+GVariant* SniItemAnswer(const char* method, GVariant* params, GError** error);

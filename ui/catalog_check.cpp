@@ -91,7 +91,9 @@ std::string CatalogProblem(const unsigned char* data, std::size_t size) {
         if (!reader.StringFits(originals, i) || !reader.StringFits(translations, i))
             return "a string lies outside the file";
 
-    if (count == 0) return {};
+    // The toolkit takes its plural rule from the header, the first entry (of the empty text):
+    // without one it has no rule, and the first plural look-up crashes it.
+    if (count == 0 || reader.StringAt(originals, 0)[0] != '\0') return "it has no header";
     const std::string problem = PluralFormsProblem(PluralFormsOf(reader.StringAt(translations, 0)));
     return problem;
 }

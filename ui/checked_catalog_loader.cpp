@@ -32,14 +32,19 @@ std::vector<wxString> CatalogFolders(const wxString& lang) {
     return folders;
 }
 
-// Reads at most kMaxCatalogBytes + 1 bytes of `path`: enough to tell an oversized file.
+// Reads at most kMaxCatalogBytes and one block more: enough to tell an oversized file, without
+// a buffer of the limit's size for a catalog of a few KiB.
 bool ReadBounded(const wxString& path, std::vector<unsigned char>& data) {
     wxFFile file;
     if (!file.Open(path, "rb")) return false;
-    data.resize(kMaxCatalogBytes + 1);
-    const size_t got = file.Read(data.data(), data.size());
-    if (file.Error()) return false;
-    data.resize(got);
+    data.clear();
+    unsigned char block[64 * 1024];
+    while (data.size() <= kMaxCatalogBytes) {
+        const size_t got = file.Read(block, sizeof block);
+        if (file.Error()) return false;
+        if (got == 0) break;
+        data.insert(data.end(), block, block + got);
+    }
     return true;
 }
 

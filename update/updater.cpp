@@ -103,7 +103,10 @@ UpdateInfo Updater::FetchAndRead(const wxString& path) {
     const DownloadResult result = downloader.Download(url, &out, nullptr, UpdateDocumentTransfer());
     out.Close();
     if (result != DownloadResult::Complete) return UpdateInfo::Unreadable;
+    return ReadDocument(path);
+}
 
+UpdateInfo Updater::ReadDocument(const wxString& path) {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     {
         InputFile in;

@@ -51,6 +51,9 @@ public:
     // start-up the newest version is the one the installer refused.
     OfferChoice Check();
     UpdateInfo ReadUpdateInfo();
+    // Reads the update document already fetched into `path`, as ReadUpdateInfo does after the
+    // transfer.
+    UpdateInfo ReadDocument(const wxString& path);
     OfferChoice AskUser();
     bool OpenWebPage();
     InstallerOutcome DownloadAndLaunch();

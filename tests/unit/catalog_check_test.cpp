@@ -83,7 +83,9 @@ TEST(CatalogProblem, RefusesDamagedCatalogsAndPassesRealOnes) {
     } cases[] = {
         {"valid", ValidCatalog(), true},
         {"valid, big-endian", MakeCatalog({{"", kHeader}, {"Quit", "Quitter"}}, true), true},
-        {"no entries", MakeCatalog({}), true},
+        // Without a header the toolkit has no plural rule, and a plural look-up crashes it.
+        {"no entries", MakeCatalog({}), false},
+        {"no header", MakeCatalog({{"Quit", "Quitter"}}), false},
         {"the program's catalog as built", ReadFile(built + "/Quietlight_fr.mo"), true},
         {"the toolkit's catalog as built", ReadFile(built + "/wx_fr.mo"), true},
         {"a real three-form plural", ValidCatalog("Plural-Forms: nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : "
