@@ -87,6 +87,7 @@ void ScreenSaverService::OnNameAcquired(GDBusConnection*, const gchar*, gpointer
 
 void ScreenSaverService::OnNameLost(GDBusConnection*, const gchar*, gpointer data) {
     ScreenSaverService* self = Self(data);
+    const bool before = self->IsInhibited();
     // Taken over, or never had: the callers now talk to the new owner, which cannot be told
     // about inhibitions made here, so they end with the ownership.
     self->m_owner = false;
@@ -95,6 +96,7 @@ void ScreenSaverService::OnNameLost(GDBusConnection*, const gchar*, gpointer dat
         g_bus_unown_name(self->m_ownId);
         self->m_ownId = 0;
     }
+    self->TellChange(before);
 }
 
 void ScreenSaverService::OnMethodCall(GDBusConnection*, const gchar* sender, const gchar*,
@@ -117,6 +119,7 @@ void ScreenSaverService::OnMethodCall(GDBusConnection*, const gchar* sender, con
 }
 
 void ScreenSaverService::Inhibit(GDBusMethodInvocation* invocation, const std::string& caller) {
+    const bool before = IsInhibited();
     const std::uint32_t cookie = m_table.Add(caller);
     if (!cookie) {
         g_dbus_method_invocation_return_dbus_error(
@@ -131,10 +134,12 @@ void ScreenSaverService::Inhibit(GDBusMethodInvocation* invocation, const std::s
             &ScreenSaverService::OnCallerVanished, this, nullptr);
     }
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", cookie));
+    TellChange(before);
 }
 
 void ScreenSaverService::UnInhibit(GDBusMethodInvocation* invocation, const std::string& caller,
                                    std::uint32_t cookie) {
+    const bool before = IsInhibited();
     if (m_table.Remove(caller, cookie) != InhibitionTable::RemoveResult::Removed) {
         g_dbus_method_invocation_return_dbus_error(
             invocation, "org.freedesktop.DBus.Error.InvalidArgs", "No such inhibition");
@@ -142,13 +147,16 @@ void ScreenSaverService::UnInhibit(GDBusMethodInvocation* invocation, const std:
     }
     if (!m_table.Holds(caller)) ForgetCaller(caller);
     g_dbus_method_invocation_return_value(invocation, nullptr);
+    TellChange(before);
 }
 
 void ScreenSaverService::OnCallerVanished(GDBusConnection*, const gchar* name, gpointer data) {
     ScreenSaverService* self = Self(data);
     const std::string caller = name;  // `name` belongs to the watch that is ended here
+    const bool before = self->IsInhibited();
     self->m_table.RemoveCaller(caller);
     self->ForgetCaller(caller);
+    self->TellChange(before);
 }
 
 void ScreenSaverService::ForgetCaller(const std::string& caller) {
@@ -162,4 +170,11 @@ void ScreenSaverService::ForgetCaller(const std::string& caller) {
 void ScreenSaverService::DropAll() {
     m_table.Clear();
     while (!m_callerWatches.empty()) ForgetCaller(m_callerWatches.begin()->first);
+}
+
+void ScreenSaverService::TellChange(bool before) {
+    if (IsInhibited() == before || !m_onChange) return;
+    // A copy: the callee may set another.
+    std::function<void()> onChange = m_onChange;
+    onChange();
 }
