@@ -16,6 +16,21 @@ private:
     std::shared_ptr<WaylandIdleWatch> m_watch;
 };
 
+// The idle alarm as the compositor's notification for the delay tells it.
+class WaylandIdleAlarm : public IdleAlarm {
+public:
+    explicit WaylandIdleAlarm(std::shared_ptr<WaylandIdleWatch> watch) : m_watch(std::move(watch)) {}
+    ~WaylandIdleAlarm() override { Stop(); }
+    bool Watch(std::uint32_t delayMs, std::function<void()> onIdle) override {
+        m_watch->WatchDelay(delayMs, std::move(onIdle));
+        return true;
+    }
+    void Stop() override { m_watch->StopWatching(); }
+
+private:
+    std::shared_ptr<WaylandIdleWatch> m_watch;
+};
+
 } // namespace
 
 DesktopBackends MakeDesktopBackends(const SessionBackend& backend) {
@@ -23,12 +38,17 @@ DesktopBackends MakeDesktopBackends(const SessionBackend& backend) {
     const IdleKind idle = backend.idle->kind;
     std::shared_ptr<WaylandIdleWatch> wayland = WaylandIdleWatch::Open(idle);
     made.platform = MakeDesktopDimPlatform(idle, wayland);
-    if (wayland)
+    if (wayland) {
         made.inputWake = std::make_unique<WaylandInputWake>(wayland);
-    else if (idle == IdleKind::MutterIdleMonitor)
+        made.idleAlarm = std::make_unique<WaylandIdleAlarm>(wayland);
+    } else if (idle == IdleKind::MutterIdleMonitor) {
         made.inputWake = MakeMutterInputWake();
-    else
+        made.idleAlarm = MakeMutterIdleAlarm();
+    } else {
         made.inputWake = MakeX11InputWake();
+        // Only where the idle time is the X server's: the alarm must watch the same clock.
+        if (idle == IdleKind::X11ScreenSaver) made.idleAlarm = MakeX11IdleAlarm();
+    }
     if (CanDim(backend)) made.overlay = backend.overlay;
     return made;
 }

@@ -53,21 +53,23 @@ public:
         return std::nullopt;
     }
 
-    void SetIdleDelay(std::uint32_t delayMs) override {
-        if (m_wayland) m_wayland->SetDelay(delayMs);
-    }
-
-    bool CanDimDisplay() override {
-        // Inhibitions made with this program itself, where it serves the screen saver.
-        if (m_screenSaver.IsInhibited()) return false;
+    DisplayHold GetDisplayHold() override {
+        // Inhibitions made with this program itself, where it serves the screen saver: their
+        // end is told, so the others need not be asked until then.
+        if (m_screenSaver.IsInhibited()) return DisplayHold::HeldTold;
         // Each service that is not there (or not yet joined) counts as not holding the display;
         // any one that says it does is enough.
         bool inhibited = false;
         GDBusConnection* session = m_sessionBus.Get();
-        if (QueryGnomeIdleInhibited(session, inhibited) && inhibited) return false;
-        if (QueryKdeScreenInhibited(session, inhibited) && inhibited) return false;
-        if (QueryLogindIdleInhibited(m_systemBus.Get(), inhibited) && inhibited) return false;
-        return true;
+        if (QueryGnomeIdleInhibited(session, inhibited) && inhibited) return DisplayHold::HeldAsked;
+        if (QueryKdeScreenInhibited(session, inhibited) && inhibited) return DisplayHold::HeldAsked;
+        if (QueryLogindIdleInhibited(m_systemBus.Get(), inhibited) && inhibited)
+            return DisplayHold::HeldAsked;
+        return DisplayHold::Free;
+    }
+
+    void SetOnHoldChanged(std::function<void()> onChange) override {
+        m_screenSaver.SetOnChange(std::move(onChange));
     }
 
 private:

@@ -3,8 +3,19 @@
 // D-Bus; tests replace it with made-up times.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+
+// Whether some program holds the display on (a video player, a presentation), and how its
+// release is learnt.
+enum class DisplayHold {
+    Free,
+    // Held through a service that can only be asked (GNOME's, KDE's, logind's): ask again.
+    HeldAsked,
+    // Held only through this program's own screen-saver service, which tells when it ends.
+    HeldTold,
+};
 
 class DimPlatform {
 public:
@@ -15,11 +26,10 @@ public:
     // Milliseconds since the user's last keyboard or mouse input; nothing when no source on this
     // desktop can tell (an X server without the screen-saver extension, no idle monitor).
     virtual std::optional<std::uint32_t> GetIdleTime() = 0;
-    // False while some program holds the display on (a video player, a presentation).
-    virtual bool CanDimDisplay() = 0;
-    // The delay the watch dims after. Sources that notify "idle after N ms" rather than tell
-    // the idle time watch for it; the others need not know.
-    virtual void SetIdleDelay(std::uint32_t /*delayMs*/) {}
+    virtual DisplayHold GetDisplayHold() = 0;
+    // `onChange` is called from the event loop whenever a hold this program is told about is
+    // taken or released.
+    virtual void SetOnHoldChanged(std::function<void()> /*onChange*/) {}
 };
 
 class WaylandIdleWatch;

@@ -38,43 +38,49 @@ void Dimmer::CreateOverlay(wxFrame& overlay, wxWindow* parent) {
 
 Dimmer::Dimmer(DesktopBackends backends, const Settings& settings)
     : wxFrame(),
-      m_delayMs(static_cast<std::uint32_t>(settings.delaySeconds) * 1000u),
       m_opacity(settings.opacity),
-      m_timer(),
+      m_askAgain(),
       m_platform(std::move(backends.platform)),
       m_inputWake(std::move(backends.inputWake)),
+      m_idleAlarm(std::move(backends.idleAlarm)),
       m_placement(backends.overlay),
       m_monitorWatch([this] { OnMonitorsChanged(); }) {
     CreateOverlay(*this, nullptr);
-    m_dimStart = 0;
-    // Sources that notify start watching now, before any "Dim Now" can come.
-    m_platform->SetIdleDelay(m_delayMs);
+    m_watch.delayMs = static_cast<std::uint32_t>(settings.delaySeconds) * 1000u;
+    m_watch.inputWake = m_inputWake != nullptr;
 
-    m_timer.SetOwner(this, wxID_ANY);
+    m_askAgain.SetOwner(this, wxID_ANY);
     Bind(wxEVT_CLOSE_WINDOW, &Dimmer::OnClose, this);
-    Bind(wxEVT_TIMER, &Dimmer::OnTimer, this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Decide(); });
     BindOverlayInput(*this);
-    m_timer.Start(1000, wxTIMER_CONTINUOUS);
+    // Sources that notify start watching now, before any "Dim Now" can come.
+    WatchIdle();
+    m_platform->SetOnHoldChanged([this] { Decide(); });
+    // The first decision once the program is up: the user may be idle past the delay already.
+    CallAfter([this] { Decide(); });
     // The frame is not shown here at all: a full-screen flash at every start would be seen.
 }
 
 Dimmer::~Dimmer() {
-    // No input callback may reach a frame being destroyed.
+    // No callback may reach a frame being destroyed.
     if (m_inputWake) m_inputWake->Disarm();
+    if (m_idleAlarm) m_idleAlarm->Stop();
+    m_platform->SetOnHoldChanged(nullptr);
 }
 
 void Dimmer::ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs) {
     // Nothing can cover this desktop (said once at start-up).
     if (!m_placement) return;
-    m_dimStart = now;
-    m_inputGraceMs = inputGraceMs;
-    m_dimmed = true;
+    m_askAgain.Stop();
+    m_watch.dimStart = now;
+    m_watch.inputGraceMs = inputGraceMs;
+    m_watch.dimmed = true;
     CoverMonitors();
-    ArmInputWake();
+    if (!ArmInputWake()) AskAgainAfter(kAskAgainMs);
 }
 
 void Dimmer::HideOverlay() {
-    m_dimmed = false;
+    m_watch.dimmed = false;
     if (m_inputWake) m_inputWake->Disarm();
     HideOverlays();
     // Sent now rather than when the toolkit next flushes: the user is waiting for the screen.
@@ -124,21 +130,22 @@ void Dimmer::HideOverlays() {
 
 // While dimmed, the new layout is covered at once; otherwise at the next dimming.
 void Dimmer::OnMonitorsChanged() {
-    if (m_dimmed) CoverMonitors();
+    if (m_watch.dimmed) CoverMonitors();
 }
 
-void Dimmer::ArmInputWake() {
+bool Dimmer::ArmInputWake() {
     // Called straight from the toolkit's event dispatch: a deferred call would cost tens of
     // milliseconds behind the toolkit's own idle work.
-    if (m_inputWake) m_inputWake->Arm([this] { OnInputWake(); });
+    m_watch.inputWake = m_inputWake && m_inputWake->Arm([this] { OnInputWake(); });
+    return m_watch.inputWake;
 }
 
-// Input while dimmed: the same decision as a tick, at once. Input that does not undim (the
-// release of the key that chose "Dim Now") leaves the watch armed for the next.
+// Input while dimmed: the decision at once. Input that does not undim (the release of the key
+// that chose "Dim Now") leaves the watch armed for the next.
 void Dimmer::OnInputWake() {
-    if (!m_dimmed) return;
+    if (!m_watch.dimmed) return;
     Decide();
-    if (m_dimmed) ArmInputWake();
+    if (m_watch.dimmed) ArmInputWake();
 }
 
 void Dimmer::DimNow() {
@@ -146,21 +153,23 @@ void Dimmer::DimNow() {
     ShowOverlay(m_platform->GetTickCount(), kDimNowInputGraceMs);
 }
 
-void Dimmer::OnTimer(wxTimerEvent& /*event*/) { Decide(); }
-
 void Dimmer::Decide() {
-    DimTickState state;
-    state.dimmed = m_dimmed;
-    state.dimStart = m_dimStart;
-    state.delayMs = m_delayMs;
-    state.inputGraceMs = m_inputGraceMs;
-    m_platform->SetIdleDelay(m_delayMs);
-    const DimTickResult result = DecideDimTick(state, m_idleEstimate, *m_platform);
-    m_idleUnknown = !result.idleKnown;
-    if (result.action == DimAction::Dim)
-        ShowOverlay(result.now, 0);
-    else if (result.action == DimAction::Undim)
+    m_askAgain.Stop();
+    const DimDecision decision = DecideDimming(m_watch, *m_platform);
+    m_idleUnknown = !decision.idleKnown;
+    if (decision.action == DimAction::Dim)
+        ShowOverlay(decision.now, 0);
+    else if (decision.action == DimAction::Undim)
         HideOverlay();
+    AskAgainAfter(decision.askAgainMs);
+}
+
+void Dimmer::AskAgainAfter(std::uint32_t ms) {
+    if (ms > 0) m_askAgain.StartOnce(static_cast<int>(ms));
+}
+
+void Dimmer::WatchIdle() {
+    m_watch.idleAlarm = m_idleAlarm && m_idleAlarm->Watch(m_watch.delayMs, [this] { Decide(); });
 }
 
 // Input that reaches any of the overlays.
@@ -173,22 +182,25 @@ void Dimmer::BindOverlayInput(wxFrame& overlay) {
 
 void Dimmer::OnOverlayInput(wxEvent& event) {
     event.Skip();
-    if (!m_dimmed || !m_idleUnknown) return;
+    if (!m_watch.dimmed || !m_idleUnknown) return;
     // The release of the key or button that chose "Dim Now" belongs to the command.
-    if (m_platform->GetTickCount() - m_dimStart <= m_inputGraceMs) return;
+    if (m_platform->GetTickCount() - m_watch.dimStart <= m_watch.inputGraceMs) return;
     HideOverlay();
+    // Lit again: what brings the next decision.
+    Decide();
 }
 
 void Dimmer::OnClose(wxCloseEvent& event) {
-    m_timer.Stop();
+    m_askAgain.Stop();
+    if (m_idleAlarm) m_idleAlarm->Stop();
     event.Skip();
 }
 
 void Dimmer::SetDelay(int seconds) {
-    m_delayMs = static_cast<std::uint32_t>(seconds) * 1000u;
-    // Watched from the answer, not from the next tick, where a source that notifies would start
-    // counting the new delay up to a second late.
-    m_platform->SetIdleDelay(m_delayMs);
+    m_watch.delayMs = static_cast<std::uint32_t>(seconds) * 1000u;
+    // Watched from the answer; a delay that has passed already dims now.
+    WatchIdle();
+    Decide();
 }
 
 void Dimmer::SetOpacity(int opacity) {

@@ -12,6 +12,7 @@
 #include "dimmer/desktop_backends.h"
 #include "dimmer/dim_decision.h"
 #include "dimmer/dim_platform.h"
+#include "dimmer/idle_alarm.h"
 #include "dimmer/input_wake.h"
 #include "dimmer/monitors.h"
 
@@ -31,20 +32,24 @@ public:
     // A new opacity: this frame's at once, the other monitors' as they are next shown.
     void SetOpacity(int opacity);
 
-    bool IsDimmed() const { return m_dimmed; }
+    bool IsDimmed() const { return m_watch.dimmed; }
     // This session has an overlay to dim with.
     bool CanDim() const { return m_placement != nullptr; }
 
 private:
     void OnClose(wxCloseEvent& event);
-    void OnTimer(wxTimerEvent& event);
     // Input that reaches the overlay itself; it ends a dimming only when the desktop cannot tell
-    // the idle time (otherwise the next tick sees the input).
+    // the idle time (otherwise the input wake-up, or the decision asked again, sees the input).
     void OnOverlayInput(wxEvent& event);
     void BindOverlayInput(wxFrame& overlay);
     void OnInputWake();
+    // The decision, run at each event that can change it; it arms what brings the next one.
     void Decide();
-    void ArmInputWake();
+    // The idle source's alarm for the current delay, where it has one.
+    void WatchIdle();
+    void AskAgainAfter(std::uint32_t ms);
+    // False where the desktop cannot report the next input (the decision is then asked again).
+    bool ArmInputWake();
     void CoverMonitors();
     void HideOverlays();
     void OnMonitorsChanged();
@@ -53,23 +58,22 @@ private:
     // Creates `overlay` (made with its default constructor) as an overlay frame.
     void CreateOverlay(wxFrame& overlay, wxWindow* parent);
 
-    std::uint32_t m_dimStart = 0;
-    std::uint32_t m_delayMs = 0;
+    // Dimmed or not, since when, the delay, and what calls the decision. The window's own shown
+    // state is unreliable after a full-screen show and hide on GTK.
+    DimWatchState m_watch;
     int m_opacity;
-    wxTimer m_timer;
+    // One-shot: set only when nothing else will call the decision in time (see DimDecision).
+    wxTimer m_askAgain;
 
     std::unique_ptr<DimPlatform> m_platform;
     std::unique_ptr<InputWake> m_inputWake;
+    std::unique_ptr<IdleAlarm> m_idleAlarm;
     const OverlayPlacement* m_placement;
-    // The window's own shown state is unreliable after a full-screen show and hide on GTK.
-    bool m_dimmed = false;
     // The overlays of the second and later monitors, children of this frame; and the monitors
     // that the shown overlays cover.
     std::vector<wxFrame*> m_monitorOverlays;
     std::vector<wxRect> m_covered;
     bool m_overlaysShown = false;
     MonitorWatch m_monitorWatch;
-    std::uint32_t m_inputGraceMs = 0;
     bool m_idleUnknown = false;  // the last idle query had no answer
-    IdleEstimate m_idleEstimate;
 };

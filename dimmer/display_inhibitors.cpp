@@ -6,7 +6,8 @@
 
 namespace {
 
-// Each peer gets a short time-out: the whole query stays well inside one tick.
+// Each peer gets a short time-out: the whole query stays well inside the second after which a
+// held display is asked again.
 constexpr int kTimeoutMs = 150;
 
 bool QueryBool(GDBusConnection* bus, const char* name, const char* path, const char* iface,

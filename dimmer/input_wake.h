@@ -1,7 +1,6 @@
 #pragma once
-// A call at the user's next keyboard or mouse input, so that the overlay can go at once instead
-// of at the next once-a-second check. Armed only while the screen is dimmed: an idle desktop
-// costs nothing.
+// A call at the user's next keyboard or mouse input, so that the overlay goes at once. Armed only
+// while the screen is dimmed: input while the screen is lit costs nothing.
 
 #include <functional>
 #include <memory>
@@ -11,7 +10,7 @@ public:
     virtual ~InputWake() = default;
     // Calls `onInput` once, from the event loop, soon after the next input; the watch is then
     // spent and must be armed again for the input after. Arming again replaces the callback.
-    // False when the desktop cannot report input this way (the once-a-second check still works).
+    // False when the desktop cannot report input this way (the dimmer then asks again itself).
     virtual bool Arm(std::function<void()> onInput) = 0;
     // Forgets the callback; no call follows.
     virtual void Disarm() = 0;

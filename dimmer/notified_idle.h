@@ -1,10 +1,10 @@
 #pragma once
 // An idle time made from notifications: compositors that tell "idle for N ms" and "resumed"
-// but never the idle time itself. The answer is shaped for the once-a-second decision:
-//   - after "idle": at least the delay, growing with the clock, so that the next check dims;
+// but never the idle time itself. The answer is shaped for the dimming decision, which runs at
+// the delay's "idle" and at "resumed" while dimmed:
+//   - after "idle": at least the delay, growing with the clock, so that the decision dims;
 //   - otherwise: the time since the input last known (capped just below the delay), an upper
-//     bound of the real idle time, so that the decision keeps asking once the delay may have
-//     passed, and never a value that would dim.
+//     bound of the real idle time, and never a value that would dim.
 // All clock arithmetic is modulo 2^32.
 
 #include <cstdint>

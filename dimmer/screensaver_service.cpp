@@ -87,6 +87,7 @@ void ScreenSaverService::OnNameAcquired(GDBusConnection*, const gchar*, gpointer
 
 void ScreenSaverService::OnNameLost(GDBusConnection*, const gchar*, gpointer data) {
     ScreenSaverService* self = Self(data);
+    const bool before = self->IsInhibited();
     // Taken over, or never had: the callers now talk to the new owner, which cannot be told
     // about inhibitions made here, so they end with the ownership.
     self->m_owner = false;
@@ -95,6 +96,7 @@ void ScreenSaverService::OnNameLost(GDBusConnection*, const gchar*, gpointer dat
         g_bus_unown_name(self->m_ownId);
         self->m_ownId = 0;
     }
+    self->TellChange(before);
 }
 
 void ScreenSaverService::OnMethodCall(GDBusConnection*, const gchar* sender, const gchar*,
@@ -107,6 +109,7 @@ void ScreenSaverService::OnMethodCall(GDBusConnection*, const gchar* sender, con
                                                    "This program does not serve the screen saver");
         return;
     }
+    const bool before = self->IsInhibited();
     GError* error = nullptr;
     GVariant* reply = ScreenSaverAnswer(self->m_table, method, params, sender, &error);
     // The caller's leaving the bus ends its inhibitions: a crashed player must not keep the
@@ -125,6 +128,7 @@ void ScreenSaverService::OnMethodCall(GDBusConnection*, const gchar* sender, con
         g_dbus_method_invocation_return_gerror(invocation, error);
         g_error_free(error);
     }
+    self->TellChange(before);
 }
 
 GVariant* ScreenSaverAnswer(InhibitionTable& table, const char* method, GVariant* params,
@@ -150,8 +154,10 @@ GVariant* ScreenSaverAnswer(InhibitionTable& table, const char* method, GVariant
 void ScreenSaverService::OnCallerVanished(GDBusConnection*, const gchar* name, gpointer data) {
     ScreenSaverService* self = Self(data);
     const std::string caller = name;  // `name` belongs to the watch that is ended here
+    const bool before = self->IsInhibited();
     self->m_table.RemoveCaller(caller);
     self->ForgetCaller(caller);
+    self->TellChange(before);
 }
 
 void ScreenSaverService::ForgetCaller(const std::string& caller) {
@@ -165,4 +171,11 @@ void ScreenSaverService::ForgetCaller(const std::string& caller) {
 void ScreenSaverService::DropAll() {
     m_table.Clear();
     while (!m_callerWatches.empty()) ForgetCaller(m_callerWatches.begin()->first);
+}
+
+void ScreenSaverService::TellChange(bool before) {
+    if (IsInhibited() == before || !m_onChange) return;
+    // A copy: the callee may set another.
+    std::function<void()> onChange = m_onChange;
+    onChange();
 }

@@ -6,6 +6,7 @@
 // it: a desktop's own screen saver or power manager always wins.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -29,6 +30,8 @@ public:
 
     // True while this program owns the name and some caller holds an inhibition.
     bool IsInhibited() const { return m_owner && !m_table.Empty(); }
+    // `onChange` is called from the event loop after each change of IsInhibited().
+    void SetOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
 
 private:
     static gboolean OnSettled(gpointer self);
@@ -43,6 +46,8 @@ private:
 
     void ForgetCaller(const std::string& caller);
     void DropAll();
+    // Tells m_onChange when IsInhibited() is no longer `before`.
+    void TellChange(bool before);
 
     AsyncBus& m_sessionBus;
     InhibitionTable m_table;
@@ -53,6 +58,7 @@ private:
     guint m_nameWatch = 0;
     guint m_ownId = 0;
     bool m_owner = false;
+    std::function<void()> m_onChange;
 };
 
 // The answer to one call of the service's methods by `caller` (its unique bus name), apart from

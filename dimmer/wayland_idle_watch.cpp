@@ -56,6 +56,7 @@ WaylandIdleWatch::WaylandIdleWatch(std::unique_ptr<WaylandIdleProtocol> protocol
 
 WaylandIdleWatch::~WaylandIdleWatch() {
     m_onInput = nullptr;
+    m_onIdle = nullptr;
     DestroyNotification(m_wakeNotification);
     DestroyNotification(m_delayNotification);
     m_protocol.reset();
@@ -81,13 +82,16 @@ void WaylandIdleWatch::DestroyNotification(wl_proxy*& notification) {
 // Requests are sent now rather than when the toolkit next flushes.
 void WaylandIdleWatch::Flush() { wl_display_flush(m_display); }
 
-void WaylandIdleWatch::SetDelay(std::uint32_t delayMs) {
+void WaylandIdleWatch::WatchDelay(std::uint32_t delayMs, std::function<void()> onIdle) {
+    m_onIdle = std::move(onIdle);
     if (m_delaySet && delayMs == m_idle.DelayMs()) return;
     DestroyNotification(m_delayNotification);
     m_delayNotification = MakeNotification(delayMs, Role::Delay);
     m_idle.Restart(MonotonicTickCount(), delayMs);
     m_delaySet = true;
 }
+
+void WaylandIdleWatch::StopWatching() { m_onIdle = nullptr; }
 
 std::optional<std::uint32_t> WaylandIdleWatch::IdleTime() {
     if (!m_delaySet) return std::nullopt;
@@ -106,7 +110,11 @@ void WaylandIdleWatch::DisarmWake() {
 }
 
 void WaylandIdleWatch::OnIdle(Role role) {
-    if (role == Role::Delay) m_idle.OnIdle(MonotonicTickCount());
+    if (role != Role::Delay) return;
+    m_idle.OnIdle(MonotonicTickCount());
+    // A copy: the callback may watch again.
+    std::function<void()> onIdle = m_onIdle;
+    if (onIdle) onIdle();
 }
 
 void WaylandIdleWatch::OnResumed() {

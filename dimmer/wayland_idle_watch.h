@@ -3,7 +3,8 @@
 // only that is offered), on the toolkit's own Wayland connection and seat: their events are
 // dispatched by the toolkit's event loop.
 //
-// One notification watches for the current delay and is made anew when the delay changes. A
+// One notification watches for the current delay and is made anew when the delay changes; its
+// "idle" is the idle alarm of these sessions. A
 // second, short one is made while a wake-up is armed: it goes idle a moment after the last
 // input, so that the next input brings "resumed" even when the delay has not passed (after
 // "Dim Now").
@@ -26,8 +27,10 @@ public:
     WaylandIdleWatch(const WaylandIdleWatch&) = delete;
     WaylandIdleWatch& operator=(const WaylandIdleWatch&) = delete;
 
-    // Watches for `delayMs` from now on; nothing when it is the delay already watched.
-    void SetDelay(std::uint32_t delayMs);
+    // Watches for `delayMs` from now on (nothing changes when it is the delay already watched),
+    // and calls `onIdle` each time its notification says "idle".
+    void WatchDelay(std::uint32_t delayMs, std::function<void()> onIdle);
+    void StopWatching();
     // Nothing until a delay is watched.
     std::optional<std::uint32_t> IdleTime();
 
@@ -55,4 +58,5 @@ private:
     bool m_delaySet = false;
     NotifiedIdle m_idle;
     std::function<void()> m_onInput;
+    std::function<void()> m_onIdle;
 };

@@ -3,16 +3,16 @@
 # a tray host: with a 10 s delay the overlay appears 10 to 11 s after the last
 # input, covers the whole screen above every other window in black at the
 # stored opacity, hides the pointer; a mouse move or a key press takes it away
-# at the next tick, and it comes back only after another full delay. It is
+# at once, and it comes back only after another full delay. It is
 # shown the same way the second and third time, and the program still ends
 # cleanly from a signal while the screen is dimmed.
 
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
 
-# Time windows after the last input, in seconds: the timer ticks once a
-# second; the upper bounds allow 1.5 s for a loaded machine.
-DIM_LOW=10 DIM_HIGH=12.5 UNDIM_HIGH=2.6
+# Time windows after the last input, in seconds: the X server's alarm fires
+# at the delay itself; the upper bounds allow 1.5 s for a loaded machine.
+DIM_LOW=10 DIM_HIGH=11.5 UNDIM_HIGH=2.6
 
 ql_desktop_start --tray --wm --compositor
 W=$QL_SCREEN_W H=$QL_SCREEN_H

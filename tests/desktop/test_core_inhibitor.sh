@@ -3,7 +3,8 @@
 # (GNOME's session manager, KDE's power management, or logind on the system
 # bus), the overlay never comes on its own however long the user is idle;
 # once the inhibitor is released (the service answers no, or goes away) it
-# comes at the next tick. The services are stand-ins, all running at once:
+# comes within a second, as the program asks again each second while a
+# service it can only ask holds the display past the delay. The services are stand-ins, all running at once:
 # while one holds the display, the others answer no, so no answer ends the
 # asking and the rows do not depend on their order. logind's runs on a second
 # private bus given to the program as the system bus.

@@ -138,7 +138,7 @@ ql_wait_until 5 ss_owned_by "$QL_SPAWNED_PID" || ql_fail "the later owner does n
 ql_app_running || ql_fail "the program ended when the name was taken over"
 # Its inhibitions went with the name: the overlay comes after the delay.
 next_input
-core_expect_shown 10 12.5
+core_expect_shown 10 11.5
 next_input
 core_expect_hidden 2.6
 ql_process_stop later || true

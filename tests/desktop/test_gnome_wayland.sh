@@ -11,8 +11,9 @@
 source "$(dirname "$0")/lib/gnome_harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
 
-# Seconds after the last input: the check runs once a second; the upper bounds allow more for a
-# loaded machine and the screenshots' own time.
+# Seconds after the last input: the monitor's idle watch fires at the delay itself; the upper
+# bounds allow more for a loaded machine, the program's start after the input and the
+# screenshots' own time.
 DIM_LOW=10 DIM_HIGH=12.5
 GREY=55  # black at opacity 200 over white
 # Away from the top bar and the notification banners.

@@ -11,8 +11,8 @@ source "$(dirname "$0")/lib/sway_harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
 source "$(dirname "$0")/fixtures/wayland_lib.sh"
 
-# Seconds after the last input: the check runs once a second; the upper bound
-# allows 1.5 s more for a loaded machine and the screenshots' own time.
+# Seconds after the last input: the idle notification comes at the delay itself; the upper bound
+# allows 2.5 s for a loaded machine and the screenshots' own time.
 DIM_LOW=10 DIM_HIGH=12.5
 
 NO_TRAY="Quietlight is running and dims the screen as set. Its menu needs a system tray, and this desktop shows none."

@@ -14,8 +14,8 @@ source "$(dirname "$0")/fixtures/wayland_lib.sh"
 "$QL_PYTHON" -c 'import dbus' 2>/dev/null || ql_skip "$QL_PYTHON lacks dbus"
 FIXTURES=$QL_HARNESS_DIR/../fixtures  # absolute: helpers run from $HOME
 
-# Seconds after the last input: the check runs once a second; the upper bound
-# allows 1.5 s more for a loaded machine (KWin renders on the processor) and
+# Seconds after the last input: the idle notification comes at the delay itself; the upper bound
+# allows 2.5 s for a loaded machine (KWin renders on the processor) and
 # the screenshots' own time.
 DIM_LOW=10 DIM_HIGH=12.5 UNDIM_HIGH=1.5
 

@@ -4,7 +4,7 @@
 # from a first start (no settings file of the user's; an all-users file gives a 10 s delay),
 # the program names the backends it chose for that desktop in one line; after a key through
 # the compositor's seat, every point of every output turns black at the default opacity 10 to
-# 12.5 s later, and the next key takes the overlay away at once; so does a pointer motion after
+# 11.5 s later, and the next key takes the overlay away at once; so does a pointer motion after
 # the next full delay, and it dims again after another; SIGTERM while dimmed ends the program
 # with its settings written (the opacity; the delay, equal to the all-users value, is left to
 # that file) and the outputs lit, with no assertion and no toolkit warning on the way.
@@ -42,9 +42,9 @@ source "$(dirname "$0")/lib/${ROW}_harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
 source "$(dirname "$0")/fixtures/wayland_lib.sh"
 
-# Seconds after the last input: the check runs once a second; the upper bound allows 1.5 s
-# more for a loaded machine and the screenshots' own time.
-DIM_LOW=10 DIM_HIGH=12.5
+# Seconds after the last input: the idle source's alarm fires at the delay itself; the upper
+# bound allows 1.5 s for a loaded machine and the screenshots' own time.
+DIM_LOW=10 DIM_HIGH=11.5
 
 # The points read lit: the first of each output.
 LIT=()

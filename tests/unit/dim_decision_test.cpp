@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "dimmer/dim_decision.h"
 #include "base/settings.h"
@@ -15,7 +17,7 @@ public:
     std::uint32_t now = 0;
     std::uint32_t idle = 0;
     bool idleKnown = true;  // false: no idle source on this desktop
-    bool canDim = true;
+    DisplayHold hold = DisplayHold::Free;
     int inhibitorQueries = 0;
     int idleQueries = 0;
 
@@ -25,51 +27,76 @@ public:
         if (!idleKnown) return std::nullopt;
         return idle;
     }
-    bool CanDimDisplay() override {
+    DisplayHold GetDisplayHold() override {
         ++inhibitorQueries;
-        return canDim;
+        return hold;
     }
 };
 
-DimTickState Undimmed(std::uint32_t delayMs) {
-    DimTickState state;
+DimWatchState Undimmed(std::uint32_t delayMs, bool idleAlarm = true) {
+    DimWatchState state;
     state.delayMs = delayMs;
+    state.idleAlarm = idleAlarm;
+    state.inputWake = true;
     return state;
 }
 
-DimTickState Dimmed(std::uint32_t dimStart, std::uint32_t graceMs = 0) {
-    DimTickState state;
+DimWatchState Dimmed(std::uint32_t dimStart, std::uint32_t graceMs = 0) {
+    DimWatchState state;
     state.dimmed = true;
     state.dimStart = dimStart;
     state.inputGraceMs = graceMs;
+    state.idleAlarm = true;
+    state.inputWake = true;
     return state;
 }
 
 } // namespace
 
-TEST(DimDecision, DimsOnlyOnceTheDelayHasPassedAndAsksInhibitorsOnlyThen) {
+// Lit: what happens when the decision runs, and what is to call it next. With an alarm nothing
+// is timed while the screen is lit and nobody holds it; without one, a single timer for the
+// earliest moment the delay can pass.
+TEST(DimDecision, LitDimsAtTheDelayAndOtherwiseWaitsForWhatCallsNext) {
+    const auto Free = DisplayHold::Free, Asked = DisplayHold::HeldAsked, Told = DisplayHold::HeldTold;
     struct Case {
+        bool idleAlarm, inputWake;
         std::uint32_t idle;
-        bool canDim;
+        DisplayHold hold;
         DimAction expected;
         int inhibitorQueries;
+        std::uint32_t askAgainMs;
     } cases[] = {
-        {0, true, DimAction::Stay, 0},
-        {9999, true, DimAction::Stay, 0},
-        {10000, true, DimAction::Dim, 1},
-        {10001, true, DimAction::Dim, 1},
-        {10000, false, DimAction::Stay, 1},   // a program holds the display on
-        {4294967295u, false, DimAction::Stay, 1},
+        {true, true, 0, Free, DimAction::Stay, 0, 0},
+        {true, true, 9999, Free, DimAction::Stay, 0, 0},
+        {true, true, 10000, Free, DimAction::Dim, 1, 0},
+        {true, true, 10001, Free, DimAction::Dim, 1, 0},
+        {true, false, 10000, Free, DimAction::Dim, 1, kAskAgainMs},  // dimmed without input wake
+        // Held by a service that can only be asked: asked again soon, alarm or not.
+        {true, true, 10000, Asked, DimAction::Stay, 1, kAskAgainMs},
+        {false, true, 4294967295u, Asked, DimAction::Stay, 1, kAskAgainMs},
+        // Held through this program's own service, which tells its release: nothing timed.
+        {true, true, 10000, Told, DimAction::Stay, 1, 0},
+        {false, true, 20000, Told, DimAction::Stay, 1, 0},
+        // No alarm: one timer to the earliest moment the delay can pass.
+        {false, true, 0, Free, DimAction::Stay, 0, 10000},
+        {false, true, 3500, Free, DimAction::Stay, 0, 6500},
+        {false, true, 9999, Free, DimAction::Stay, 0, 1},
+        {false, true, 10000, Free, DimAction::Dim, 1, 0},
     };
     for (const Case& c : cases) {
         FakePlatform platform;
         platform.now = 123456;
         platform.idle = c.idle;
-        platform.canDim = c.canDim;
-        IdleEstimate estimate;
-        const DimTickResult result = DecideDimTick(Undimmed(10000), estimate, platform);
-        EXPECT_EQ(result.action, c.expected) << "idle " << c.idle;
-        EXPECT_EQ(platform.inhibitorQueries, c.inhibitorQueries) << "idle " << c.idle;
+        platform.hold = c.hold;
+        DimWatchState state = Undimmed(10000, c.idleAlarm);
+        state.inputWake = c.inputWake;
+        const DimDecision result = DecideDimming(state, platform);
+        const std::string where = "alarm " + std::to_string(c.idleAlarm) + " idle " +
+                                  std::to_string(c.idle) + " hold " +
+                                  std::to_string(static_cast<int>(c.hold));
+        EXPECT_EQ(result.action, c.expected) << where;
+        EXPECT_EQ(platform.inhibitorQueries, c.inhibitorQueries) << where;
+        EXPECT_EQ(result.askAgainMs, c.askAgainMs) << where;
         if (result.action == DimAction::Dim) {
             EXPECT_EQ(result.now, 123456u);
         }
@@ -84,7 +111,7 @@ TEST(DimDecision, UndimsOnlyForInputNewerThanTheDimming) {
         {5000, 8000, 3000, DimAction::Stay},    // last input exactly when it dimmed
         {5000, 8000, 2999, DimAction::Undim},   // one millisecond later
         {5000, 8000, 60000, DimAction::Stay},   // no input since long before
-        {5000, 5000, 0, DimAction::Stay},       // same tick as the dimming
+        {5000, 5000, 0, DimAction::Stay},       // same moment as the dimming
         // The clock wraps from 4294967295 to 0 while dimmed: 396 ms have passed.
         {4294967000u, 100, 396, DimAction::Stay},
         {4294967000u, 100, 395, DimAction::Undim},
@@ -93,14 +120,25 @@ TEST(DimDecision, UndimsOnlyForInputNewerThanTheDimming) {
         {4294967295u, 0, 0, DimAction::Undim},
     };
     for (const Case& c : cases) {
-        FakePlatform platform;
-        platform.now = c.now;
-        platform.idle = c.idle;
-        platform.canDim = false;  // never consulted while dimmed
-        IdleEstimate estimate;
-        const DimTickResult result = DecideDimTick(Dimmed(c.dimStart), estimate, platform);
-        EXPECT_EQ(result.action, c.expected) << c.dimStart << " " << c.now << " " << c.idle;
-        EXPECT_EQ(platform.inhibitorQueries, 0);
+        for (const bool wake : {true, false}) {
+            FakePlatform platform;
+            platform.now = c.now;
+            platform.idle = c.idle;
+            platform.hold = DisplayHold::HeldAsked;  // never consulted while dimmed
+            DimWatchState state = Dimmed(c.dimStart);
+            state.delayMs = 10000;
+            state.inputWake = wake;
+            state.idleAlarm = false;
+            const DimDecision result = DecideDimming(state, platform);
+            EXPECT_EQ(result.action, c.expected) << c.dimStart << " " << c.now << " " << c.idle;
+            EXPECT_EQ(platform.inhibitorQueries, 0);
+            // Still dimmed: the input wake-up calls, or else the decision asks again soon. Lit
+            // again: (without an alarm) a timer to the next possible dimming.
+            const std::uint32_t wait = result.action == DimAction::Undim ? 10000 - c.idle
+                                       : wake                            ? 0
+                                                                         : kAskAgainMs;
+            EXPECT_EQ(result.askAgainMs, wait) << c.dimStart << " " << c.now << " " << wake;
+        }
     }
 }
 
@@ -123,145 +161,95 @@ TEST(DimDecision, InputRightAfterDimNowBelongsToTheCommand) {
         FakePlatform platform;
         platform.now = c.now;
         platform.idle = c.idle;
-        IdleEstimate estimate;
-        const DimTickResult result = DecideDimTick(Dimmed(c.dimStart, c.grace), estimate, platform);
+        const DimDecision result = DecideDimming(Dimmed(c.dimStart, c.grace), platform);
         EXPECT_EQ(result.action, c.expected) << c.dimStart << " " << c.now << " " << c.idle;
     }
 }
 
-// Runs one-second ticks over a made-up day of input, across the clock's wrap, and checks that
-// skipping idle queries while the delay cannot have passed changes no decision: each tick must do
-// what a tick that asked the display server would do.
-TEST(DimDecision, SkippingIdleQueriesDimsAndUndimsAtTheSameTicks) {
+// A made-up stretch of input across the clock's wrap, with the decision run only when it is
+// called: at each input while dimmed (the input wake-up) and when its one timer runs out (no idle
+// alarm). It dims exactly at the delay after the last input, never before, and the program wakes
+// a few times per dimming, not once a second.
+TEST(DimDecision, WithoutAnAlarmTheTimerDimsExactlyAtTheDelayWithFewWakeUps) {
     const std::uint32_t delayMs = 10000;
     // Input moments, in ms from the start; the clock starts 30 s before its wrap.
     const std::uint64_t inputs[] = {0, 4300, 4700, 16020, 16500, 17100, 40000, 40999, 41001,
                                     70000, 95500, 96200, 120000};
     const std::uint32_t clockStart = 4294967295u - 30000u;
     FakePlatform platform;
-    DimTickState state;
-    state.delayMs = delayMs;
-    IdleEstimate estimate;
-    int dims = 0, undims = 0, undimmedTicks = 0, undimmedQueries = 0;
-    for (std::uint64_t t = 500; t < 150000; t += 1000) {
+    DimWatchState state = Undimmed(delayMs, false);
+    std::vector<std::uint64_t> dimmedAt, undimmedAt;
+    int wakeUps = 0;
+    std::uint64_t t = 0;
+    std::uint64_t nextTimer = t;  // the first decision runs at the start
+    std::size_t nextInput = 1;    // inputs[0] is at the start itself
+    while (t < 150000) {
+        // What calls next: the timer, or (while dimmed) the next input.
+        std::uint64_t next = nextTimer;
+        const bool inputFirst = nextInput < std::size(inputs) && inputs[nextInput] <= next;
+        if (inputFirst) next = inputs[nextInput];
+        if (inputFirst) ++nextInput;
+        if (inputFirst && !state.dimmed) continue;  // lit: input wakes nothing
+        t = next;
         std::uint64_t lastInput = 0;
         for (std::uint64_t input : inputs)
             if (input <= t) lastInput = input;
         platform.now = static_cast<std::uint32_t>(clockStart + t);
         platform.idle = static_cast<std::uint32_t>(t - lastInput);
-
-        // What a tick that always asks would do.
-        DimAction expected = DimAction::Stay;
-        if (state.dimmed)
-            expected = platform.idle < platform.now - state.dimStart ? DimAction::Undim : DimAction::Stay;
-        else if (platform.idle >= delayMs)
-            expected = DimAction::Dim;
-
-        const int queriesBefore = platform.idleQueries;
-        if (!state.dimmed) ++undimmedTicks;
-        const DimTickResult result = DecideDimTick(state, estimate, platform);
-        if (!state.dimmed) undimmedQueries += platform.idleQueries - queriesBefore;
-        ASSERT_EQ(result.action, expected) << "tick at " << t << " ms";
+        ++wakeUps;
+        const DimDecision result = DecideDimming(state, platform);
         if (result.action == DimAction::Dim) {
             state.dimmed = true;
             state.dimStart = result.now;
-            ++dims;
+            dimmedAt.push_back(t);
         } else if (result.action == DimAction::Undim) {
             state.dimmed = false;
-            ++undims;
+            undimmedAt.push_back(t);
         }
+        nextTimer = result.askAgainMs ? t + result.askAgainMs : UINT64_MAX;
+        if (nextTimer == UINT64_MAX && nextInput == std::size(inputs)) break;
     }
-    EXPECT_GE(dims, 5);
-    EXPECT_GE(undims, 5);
-    // Dimmed ticks ask every time; undimmed ones only a few times per delay.
-    EXPECT_LT(undimmedQueries * 3, undimmedTicks) << undimmedQueries << " of " << undimmedTicks;
-}
-
-// The estimate is read just before the clock wraps and used at the next tick, just after it.
-TEST(DimDecision, TheIdleEstimateHoldsAcrossTheClocksWrapWhileUndimmed) {
-    struct Case {
-        std::uint32_t firstNow, firstIdle, secondNow, secondIdle;
-        int queries;  // idle queries over both ticks
-        DimAction second;
-    } cases[] = {
-        // 1000 ms later the delay cannot have passed: no query, no dimming.
-        {4294967000u, 5000, 704, 6000, 1, DimAction::Stay},
-        {4294967295u, 8000, 999, 9000, 1, DimAction::Stay},
-        // It may have passed: asked again, and it has.
-        {4294967000u, 9500, 704, 10500, 2, DimAction::Dim},
-        {4294967295u, 9001, 999, 10001, 2, DimAction::Dim},
-        // It may have passed, but input came in between.
-        {4294967000u, 9500, 704, 300, 2, DimAction::Stay},
-    };
-    for (const Case& c : cases) {
-        FakePlatform platform;
-        IdleEstimate estimate;
-        const DimTickState state = Undimmed(10000);
-        platform.now = c.firstNow;
-        platform.idle = c.firstIdle;
-        EXPECT_EQ(DecideDimTick(state, estimate, platform).action, DimAction::Stay);
-        platform.now = c.secondNow;
-        platform.idle = c.secondIdle;
-        const DimTickResult result = DecideDimTick(state, estimate, platform);
-        EXPECT_EQ(result.action, c.second) << c.firstNow << " -> " << c.secondNow;
-        EXPECT_EQ(platform.idleQueries, c.queries) << c.firstNow << " -> " << c.secondNow;
-        if (result.action == DimAction::Dim) {
-            EXPECT_EQ(result.now, c.secondNow);
-        }
-    }
+    // A delay after the last input of each lit stretch; at the first input of each dimmed one.
+    EXPECT_EQ(dimmedAt, (std::vector<std::uint64_t>{14700, 27100, 51001, 80000, 106200, 130000}));
+    EXPECT_EQ(undimmedAt, (std::vector<std::uint64_t>{16020, 40000, 70000, 95500, 120000}));
+    EXPECT_LE(wakeUps, 25) << "the decision ran " << wakeUps << " times";
 }
 
 // With no idle source an idle time is neither 0 (which undims at once) nor endless (which dims).
 TEST(DimDecision, AnUnknownIdleTimeNeitherDimsNorUndims) {
     struct Case {
-        bool dimmed;
+        bool dimmed, idleAlarm;
         std::uint32_t dimStart, now;
+        std::uint32_t askAgainMs;
     } cases[] = {
-        {false, 0, 5000},
-        {false, 0, 4294967295u},
-        {true, 1000, 1500},     // just after "Dim Now"
-        {true, 1000, 3000},     // two ticks later
-        {true, 1000, 90000000}, // a day later
+        // Lit: the alarm calls when the delay passes; without one, asked again after a delay.
+        {false, true, 0, 5000, 0},
+        {false, false, 0, 4294967295u, 10000},
+        {true, true, 1000, 1500, 0},      // just after "Dim Now": the input wake-up calls
+        {true, true, 1000, 3000, 0},
+        {true, true, 1000, 90000000, 0},  // a day later
     };
     for (const Case& c : cases) {
         FakePlatform platform;
         platform.idleKnown = false;
         platform.now = c.now;
-        DimTickState state = c.dimmed ? Dimmed(c.dimStart, 400) : Undimmed(10000);
-        IdleEstimate estimate;
-        const DimTickResult result = DecideDimTick(state, estimate, platform);
+        DimWatchState state = c.dimmed ? Dimmed(c.dimStart, 400) : Undimmed(10000, c.idleAlarm);
+        const DimDecision result = DecideDimming(state, platform);
         EXPECT_EQ(result.action, DimAction::Stay) << c.dimmed << " " << c.now;
         EXPECT_FALSE(result.idleKnown);
-        EXPECT_FALSE(estimate.known);
+        EXPECT_EQ(result.askAgainMs, c.askAgainMs) << c.dimmed << " " << c.now;
         EXPECT_EQ(platform.inhibitorQueries, 0);
     }
-    // Each undimmed tick asks again, so a source that comes back is used at once.
+    // A source that comes back is used at the next decision.
     FakePlatform platform;
     platform.idleKnown = false;
-    IdleEstimate estimate;
-    DecideDimTick(Undimmed(10000), estimate, platform);
+    DecideDimming(Undimmed(10000), platform);
     platform.idleKnown = true;
     platform.idle = 10000;
     platform.now = 1000;
-    const DimTickResult result = DecideDimTick(Undimmed(10000), estimate, platform);
+    const DimDecision result = DecideDimming(Undimmed(10000), platform);
     EXPECT_EQ(result.action, DimAction::Dim);
     EXPECT_TRUE(result.idleKnown);
-}
-
-TEST(DimDecision, AShorterDelayIsHonouredAtTheNextTickDespiteAnEarlierQuery) {
-    FakePlatform platform;
-    IdleEstimate estimate;
-    platform.now = 1000;
-    platform.idle = 5000;
-    DimTickState state = Undimmed(600000);
-    EXPECT_EQ(DecideDimTick(state, estimate, platform).action, DimAction::Stay);
-    state.delayMs = 10000;  // the user set 10 s
-    platform.now = 2000;
-    platform.idle = 6000;
-    EXPECT_EQ(DecideDimTick(state, estimate, platform).action, DimAction::Stay);
-    platform.now = 6000;
-    platform.idle = 10000;
-    EXPECT_EQ(DecideDimTick(state, estimate, platform).action, DimAction::Dim);
 }
 
 TEST(DimDecision, StoredDelayAndOpacityOutsideTheirRangesFallBackToDefaults) {
