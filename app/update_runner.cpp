@@ -4,6 +4,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include <wx/app.h>
 
 #include "base/libexec_path.h"
 #include "base/runtime_dir.h"
@@ -53,6 +54,9 @@ void UpdateRunner::OnEnd(ChildEnd end, int code, const Then& then) {
         RemoveLeftovers();
     }
     if (then) then(end == ChildEnd::Exited && outcome == UpdateOutcome::InstallerStarted);
+    // What `then` did to windows (a frame closed, and so the program's end) completes in the
+    // toolkit's idle time, which this callback of GLib's does not bring about by itself.
+    wxWakeUpIdle();
 }
 
 void UpdateRunner::End() {
