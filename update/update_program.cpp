@@ -120,6 +120,9 @@ void AssertToStderr(const wxString& file, int line, const wxString& func, const 
 wxIMPLEMENT_APP_NO_MAIN(UpdateProgram);
 
 int main(int argc, char** argv) {
+    // A request to raise the window that comes before there is one must not end the program
+    // (the default action); the handler takes over once the toolkit runs.
+    std::signal(SIGUSR1, SIG_IGN);
     if (!ParseArguments(argc, argv, arguments)) {
         std::fprintf(stderr, "usage: %s %s|%s %sCODE (started by quietlight)\n", kUpdateProgramName,
                      kUpdateAtStartupArg, kUpdateOnRequestArg, kUpdateLanguageArg);
