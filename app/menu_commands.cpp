@@ -4,8 +4,6 @@
 #include "ui/about.h"
 #include "ui/language.h"
 #include "ui/open_dialogs.h"
-#include "update/update_check.h"
-#include "update/update_window.h"
 
 bool MenuCommands::CanDim() const { return m_dimmer && m_dimmer->CanDim(); }
 
@@ -38,17 +36,13 @@ void MenuCommands::SetLanguage(int code) {
 }
 
 bool MenuCommands::CheckForUpdateNow() {
-    if (m_updateUnderWay) {
-        RaiseUpdateWindow();
-        return false;
-    }
-    m_updateUnderWay = true;
-    const AfterUpdateCheck result = CheckForUpdate(UpdateCheckKind::OnRequest, m_settings);
-    m_updateUnderWay = false;
-    if (result != AfterUpdateCheck::Quit) return false;
-    // The installer runs: the program ends.
-    if (m_dimmer) m_dimmer->Close(true);
-    return true;
+    wxWeakRef<Dimmer> dimmer(m_dimmer);
+    m_update.Run(UpdateRunner::Kind::OnRequest, [dimmer](bool installerStarted) {
+        // The installer runs and waits for this program to end.
+        if (installerStarted && dimmer) dimmer->Close(true);
+    });
+    // The check runs on its own; the program goes on meanwhile.
+    return false;
 }
 
 void MenuCommands::ShowHelp() { ShowHelpViewer(m_settings.language); }

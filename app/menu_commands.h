@@ -5,6 +5,7 @@
 #include <type_traits>  // before the toolkit's weakref.h, which needs it
 #include <wx/weakref.h>
 
+#include "app/update_runner.h"
 #include "base/settings.h"
 #include "dimmer/dimmer.h"
 #include "tray/tray_commands.h"
@@ -13,7 +14,8 @@ class MenuCommands : public TrayCommands {
 public:
     // `dimmer` may be closed first (by Quit or at the end of the session): its commands then do
     // nothing. Every change goes into `settings` and onto disk at once.
-    MenuCommands(Dimmer* dimmer, Settings& settings) : m_dimmer(dimmer), m_settings(settings) {}
+    MenuCommands(Dimmer* dimmer, Settings& settings, UpdateRunner& update)
+        : m_dimmer(dimmer), m_settings(settings), m_update(update) {}
 
     bool CanDim() const override;
     void DimNow() override;
@@ -29,7 +31,7 @@ public:
 private:
     wxWeakRef<Dimmer> m_dimmer;
     Settings& m_settings;
-    // A check, its offer or its download is under way (the menu works meanwhile): another
-    // request brings it forward rather than start a second one.
-    bool m_updateUnderWay = false;
+    // A check, its offer or its download under way (the menu works meanwhile): another request
+    // brings it forward rather than start a second one.
+    UpdateRunner& m_update;
 };

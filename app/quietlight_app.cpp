@@ -26,14 +26,13 @@
 #include "tray/tray.h"
 #include "ui/help_settings.h"
 #include "ui/language.h"
-#include "update/update_check.h"
 
 namespace {
 
 // A desktop ends a session by signalling its programs (or closing the display). The toolkit
 // runs this from its event loop, not from the signal itself.
 void OnSessionEndSignal(int signal) {
-    // A transfer under way stops for it first, and cleans up; the signal comes back then.
+    // Work under way that must clean up first gets to its end; the signal comes back then.
     if (DeferSessionEnd(signal)) return;
     wxCloseEvent event(wxEVT_END_SESSION);
     wxGetApp().OnLogOff(event);
@@ -88,15 +87,14 @@ bool QuietlightApp::OnInit() {
     InitConfig();
 
     appBitmap = new wxBitmap(GetAppBitmap());
-    if (m_settings.checkUpdateAtStartup && !CheckForUpdateAtStartup()) return false;
-    StartDimmerAndTray();
+    if (m_settings.checkUpdateAtStartup) CheckForUpdateAtStartup();
+    else StartDimmerAndTray();
     return true;
 }
 
 void QuietlightApp::WatchForSessionEnd() {
     Bind(wxEVT_END_SESSION, &QuietlightApp::OnLogOff, this);
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(signal, OnSessionEndSignal);
-    // The update's transfers hold up the event loop; they stop when they see one of these.
     NoteSessionEndSignals();
     // A session that ended while the toolkit was starting ends here, with nothing read and so
     // nothing to write.
@@ -113,17 +111,19 @@ bool QuietlightApp::TellUserAnotherRuns(const wxString& service) {
     return true;
 }
 
-bool QuietlightApp::CheckForUpdateAtStartup() {
-    const AfterUpdateCheck update = CheckForUpdate(UpdateCheckKind::AtStartup, m_settings);
-    // A session that ended during the check (which stopped for it) ends here.
-    CheckSignal();
-    return update != AfterUpdateCheck::Quit;
+void QuietlightApp::CheckForUpdateAtStartup() {
+    const bool started = m_update.Run(UpdateRunner::Kind::AtStartup, [this](bool installerStarted) {
+        // The installer waits for this instance to end.
+        if (installerStarted) ExitMainLoop();
+        else StartDimmerAndTray();
+    });
+    if (!started) StartDimmerAndTray();
 }
 
 void QuietlightApp::StartDimmerAndTray() {
     auto* dimmer = new Dimmer(m_desktop.MakeBackends(), m_settings);
     SetTopWindow(dimmer);
-    m_commands = std::make_unique<MenuCommands>(dimmer, m_settings);
+    m_commands = std::make_unique<MenuCommands>(dimmer, m_settings, m_update);
     m_tray = std::make_unique<Tray>(*m_commands, m_settings, m_paths.executable);
     // Soon, once the session bus is joined; the menu is offered all the same.
     if (!m_desktop.CanDim())
@@ -131,6 +131,7 @@ void QuietlightApp::StartDimmerAndTray() {
 }
 
 int QuietlightApp::OnExit() {
+    m_update.End();
     // The icon goes with the dimmer, while the toolkit still runs.
     m_tray.reset();
     m_cannotDim.reset();
@@ -141,6 +142,8 @@ int QuietlightApp::OnExit() {
 
 void QuietlightApp::OnLogOff(wxCloseEvent& /*event*/) {
     EndHelpViewer();
+    // A check or download under way ends with the session, and its partial files go.
+    m_update.End();
     ReleaseConfig();
     // With a dialog open (a prompt, its error box, the "already running" box) the signal arrives
     // inside the dialog's own loop, which may never hand control back to a main loop that has

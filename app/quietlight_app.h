@@ -8,6 +8,7 @@
 #include "base/config_paths.h"
 #include "base/ipc_channel.h"
 #include "base/settings.h"
+#include "app/update_runner.h"
 #include "dimmer/session_setup.h"
 #include "tray/desktop_notification.h"
 
@@ -40,8 +41,9 @@ private:
     void WatchForSessionEnd();
     // True when another instance answered; this one has told the user so and must end.
     bool TellUserAnotherRuns(const wxString& service);
-    // False when the start-up update check started an installer: this instance must end.
-    bool CheckForUpdateAtStartup();
+    // Starts the start-up update check; the dimmer and the tray start once it is over, unless
+    // it started an installer: then this instance ends.
+    void CheckForUpdateAtStartup();
     void StartDimmerAndTray();
 
     InstanceServer m_ipcServer;
@@ -55,6 +57,8 @@ private:
     // through m_commands.
     Settings m_settings;
     ConfigPaths m_paths;
+    // The update program's runs, one at a time.
+    UpdateRunner m_update{m_paths, m_settings};
     std::unique_ptr<MenuCommands> m_commands;
     std::unique_ptr<Tray> m_tray;
 };

@@ -131,13 +131,18 @@ bool ParsePrefInt(const wxString& text, int& value) {
 bool LoadSettings(Settings& settings) {
     wxConfigBase* config = wxConfigBase::Get(false);
     if (!config) return false;
+    LoadSettingsFrom(*config, settings);
+    return true;
+}
+
+void LoadSettingsFrom(wxConfigBase& store, Settings& settings) {
+    wxConfigBase* config = &store;
     ReadKeptFields(*config, settings.kept);
     ReadInt(*config, kLanguage, settings.language);
     ReadBool(*config, kConfirmClose, settings.kept.confirmClose);
     ReadBool(*config, kSerialObjects, settings.kept.serialObjects);
     ReadBool(*config, kCheckUpdateAtStartup, settings.checkUpdateAtStartup);
     ReadLists(*config, settings);
-    return true;
 }
 
 bool StoreSettings(const Settings& settings) {

@@ -52,6 +52,9 @@ struct Settings {
 // Reads every entry from the installed store into `settings`, an entry that is missing or
 // unusable keeping its built-in value; false, with nothing read, when no store is installed.
 bool LoadSettings(Settings& settings);
+// The same from `store`, installed or not.
+class wxConfigBase;
+void LoadSettingsFrom(wxConfigBase& store, Settings& settings);
 
 // Writes all 50 entries into the installed store, in a fixed order; false, with nothing
 // written, when none is installed.

@@ -1,5 +1,8 @@
-# The libraries Quietlight builds on, as one interface target `quietlight_deps`. Shared with the
-# tests' own small builds of the program.
+# The libraries Quietlight builds on, as interface targets: `quietlight_deps` for the resident
+# program, `quietlight_help_deps` for its help viewer (the toolkit's HTML library) and
+# `quietlight_update_deps` for the update program (transfers, the document's reader, the
+# signature check and the offer's HTML view), which the resident program must not load. Shared
+# with the tests' own small builds of the programs.
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS html net core base)
 include(${wxWidgets_USE_FILE})
 find_package(PkgConfig REQUIRED)
@@ -13,8 +16,18 @@ pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto>=1.1.1)
 pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client gtk-layer-shell-0)
 
 if(NOT TARGET quietlight_deps)
+  # The toolkit's libraries without its HTML library, and that one alone. (Its network library
+  # stays with the resident: the single-instance channel is built on it.)
+  set(quietlight_wx_html ${wxWidgets_LIBRARIES})
+  list(FILTER quietlight_wx_html INCLUDE REGEX "_html")
+  set(quietlight_wx_plain ${wxWidgets_LIBRARIES})
+  list(FILTER quietlight_wx_plain EXCLUDE REGEX "_html")
   add_library(quietlight_deps INTERFACE)
-  target_link_libraries(quietlight_deps INTERFACE ${wxWidgets_LIBRARIES}
-    PkgConfig::GTK3 PkgConfig::XDEPS PkgConfig::GIO PkgConfig::CURL PkgConfig::TINYXML2
-    PkgConfig::LIBCRYPTO PkgConfig::WAYLAND)
+  target_link_libraries(quietlight_deps INTERFACE ${quietlight_wx_plain}
+    PkgConfig::GTK3 PkgConfig::XDEPS PkgConfig::GIO PkgConfig::WAYLAND)
+  add_library(quietlight_help_deps INTERFACE)
+  target_link_libraries(quietlight_help_deps INTERFACE ${quietlight_wx_html} quietlight_deps)
+  add_library(quietlight_update_deps INTERFACE)
+  target_link_libraries(quietlight_update_deps INTERFACE ${quietlight_wx_html}
+    PkgConfig::CURL PkgConfig::TINYXML2 PkgConfig::LIBCRYPTO quietlight_deps)
 endif()

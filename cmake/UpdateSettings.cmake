@@ -46,3 +46,14 @@ function(quietlight_version_definition target version)
   target_link_libraries(${target}_version PRIVATE quietlight_deps)
   target_link_libraries(${target} PRIVATE ${target}_version)
 endfunction()
+
+# quietlight_update_program(TARGET URL CA_BUNDLE PUBKEY VERSION): the update program with these
+# update settings and this version, from the update library (quietlight_update).
+function(quietlight_update_program target url ca key version)
+  get_filename_component(root "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/.." ABSOLUTE)
+  add_executable(${target} ${root}/update/update_program.cpp ${root}/update/update_settings.cpp)
+  target_include_directories(${target} PRIVATE ${root})
+  quietlight_update_definitions(${target} ${url} "${ca}" "${key}")
+  quietlight_version_definition(${target} "${version}")
+  target_link_libraries(${target} PRIVATE quietlight_update)
+endfunction()

@@ -2,13 +2,12 @@
 
 #include "base/app_bitmap.h"
 #include "base/app_names.h"
-#include "base/settings.h"
 #include "update/update_settings.h"
 #include "update/updater.h"
 
-AfterUpdateCheck CheckForUpdate(UpdateCheckKind kind, Settings& settings) {
+UpdateResult CheckForUpdate(UpdateCheckKind kind, int language) {
     Updater update(wxString::FromUTF8(UpdateBaseUrl()), "download/", kAppName, kAppVersion, kind);
-    update.SetLanguage(settings.language);
+    update.SetLanguage(language);
     if (appBitmap) update.SetBitmap(*appBitmap);
 
     switch (update.Check()) {
@@ -16,17 +15,12 @@ AfterUpdateCheck CheckForUpdate(UpdateCheckKind kind, Settings& settings) {
         case OfferChoice::Later: break;
         case OfferChoice::Install:
             if (update.DownloadAndLaunch() == InstallerOutcome::Started)
-                return AfterUpdateCheck::Quit;
+                return UpdateResult::InstallerStarted;
             break;
         case OfferChoice::GoToWebsite:
             update.OpenWebPage();
             break;
-        case OfferChoice::DontAskAgain:
-            settings.checkUpdateAtStartup = false;
-            // On disk at once, as every other change of a setting: after a crash the offer
-            // must not come back.
-            SaveSettingsNow(settings);
-            break;
+        case OfferChoice::DontAskAgain: return UpdateResult::StartupCheckOff;
     }
-    return AfterUpdateCheck::KeepRunning;
+    return UpdateResult::KeepRunning;
 }

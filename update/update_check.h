@@ -7,14 +7,12 @@ enum class UpdateCheckKind {
     OnRequest,  // the user's own check: every outcome is reported
 };
 
-// What the program does once the check is over.
-enum class AfterUpdateCheck {
-    KeepRunning,  // nothing newer, the offer declined, or a failure already reported
-    Quit,         // an installer was started: it replaces the program, which must end
+// How the check ended.
+enum class UpdateResult {
+    KeepRunning,       // nothing newer, the offer declined, or a failure already reported
+    InstallerStarted,  // an installer was started: it replaces the program, which must end
+    StartupCheckOff,   // "Don't ask again": the start-up check must be turned off
 };
 
-struct Settings;
-
-// `settings` give the display language; "don't ask again" turns their start-up check off and
-// saves them.
-AfterUpdateCheck CheckForUpdate(UpdateCheckKind kind, Settings& settings);
+// `language` (as stored in the settings) chooses the release notes and the web page.
+UpdateResult CheckForUpdate(UpdateCheckKind kind, int language);

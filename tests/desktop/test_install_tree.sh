@@ -2,8 +2,8 @@
 # The installed tree holds what a desktop needs to list and run the program: a desktop entry
 # that desktop-file-validate accepts and that runs the installed executable, the icon in the
 # hicolor theme at every usual size (and scalable), AppStream metadata that appstreamcli
-# accepts, the French catalogs where the toolkit looks for them, and the help books beside the
-# executable.
+# accepts, the French catalogs where the toolkit looks for them, the help books beside the
+# executable, and the update program in libexec/quietlight/ with every library it needs.
 set -euo pipefail
 prefix=${QL_PREFIX:?QL_PREFIX: the installed tree}
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -34,6 +34,10 @@ for size in 16 22 24 32 48 64 128 256; do
     [[ $(identify -format '%wx%h' "$png") == "${size}x${size}" ]] ||
         fail "$png is $(identify -format '%wx%h' "$png"), not ${size}x${size}"
 done
+
+update=$prefix/libexec/quietlight/quietlight-update
+[[ -x $update ]] || fail "no update program $update"
+! ldd "$update" | grep -q 'not found' || fail "the update program lacks libraries: $(ldd "$update" | grep 'not found')"
 
 for domain in wx_fr Quietlight_fr nwx_fr nlibwx_fr; do
     [[ -s $prefix/share/locale/fr/LC_MESSAGES/$domain.mo ]] || fail "no catalog $domain.mo"

@@ -42,6 +42,9 @@ expect_installed() {   # expect_installed PREFIX VERSION: whole, behind the stab
     [[ -f ${exe%/quietlight}/quietlightHelp_en.htb ]] || ql_fail "no help book beside $exe"
     [[ -f ${exe%/bin/quietlight}/share/locale/fr/LC_MESSAGES/Quietlight_fr.mo ]] ||
         ql_fail "no French catalog under ${exe%/bin/quietlight}/share/locale"
+    # The update program, where the program looks for it.
+    [[ -x ${exe%/bin/quietlight}/libexec/quietlight/quietlight-update ]] ||
+        ql_fail "no update program under ${exe%/bin/quietlight}/libexec/quietlight"
     [[ $(find "$prefix/lib/quietlight/versions" -mindepth 1 -maxdepth 1 | wc -l) == 1 ]] ||
         ql_fail "other versions are left: $(ls -A "$prefix/lib/quietlight/versions")"
     [[ -z $(find "$prefix/lib/quietlight" "$prefix/bin" -name '.current.*' -o -name '.quietlight.*') ]] ||

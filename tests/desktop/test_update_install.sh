@@ -55,7 +55,7 @@ expect_launched() {
 expect_refused() {
     update_box "$1" Error "$2"
     if ql_wait_until 3 ql_find_window "^$1\$" --visible >/dev/null; then
-        ql_fail "a second '$1' box followed: $(timeout 20 "$QL_PYTHON" "$UPDATE_FIXTURES/ui_a11y.py" dialog "$QL_APP_PID" @alert | paste -sd' ')"
+        ql_fail "a second '$1' box followed: $(timeout 20 "$QL_PYTHON" "$UPDATE_FIXTURES/ui_a11y.py" dialog "$(update_pid)" @alert | paste -sd' ')"
     fi
     ql_assert ql_app_running
     ql_assert ql_window_mapped "$TRAY_ICON"

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Prepares the update tests: a test authority and certificates, a test signing key, a port for
-# the loopback update site, and the program built with those settings and installed (with
+# the loopback update site, and the programs built with those settings and installed (with
 # everything else the main build installs) into $QL_UPDATE_TEST_DIR/stage.
 #
 # Environment: QL_SOURCE_DIR, QL_BUILD_DIR (the main build), QL_CORE_LIBRARY (its library),
@@ -27,4 +27,5 @@ cmake -S "$QL_SOURCE_DIR/tests/desktop/update_build" -B "$dir/build" \
 cmake --build "$dir/build" >"$dir/build.log"
 cmake --install "$QL_BUILD_DIR" --prefix "$dir/stage" >/dev/null
 install -m 0755 "$dir/build/quietlight" "$dir/stage/bin/quietlight"
+install -m 0755 "$dir/build/quietlight-update" "$dir/stage/libexec/quietlight/quietlight-update"
 echo "update test program in $dir/stage (site https://localhost:$port/)"

@@ -10,7 +10,9 @@ set -eu
 tree=$1 version=$2 output=$3
 case $version in *"'"*|*"
 "*) echo "make-installer.sh: the version holds a quote or a line break" >&2; exit 2 ;; esac
-[ -x "$tree/bin/quietlight" ] || { echo "make-installer.sh: no $tree/bin/quietlight" >&2; exit 1; }
+for program in bin/quietlight libexec/quietlight/quietlight-update; do
+    [ -x "$tree/$program" ] || { echo "make-installer.sh: no $tree/$program" >&2; exit 1; }
+done
 release_part=share/quietlight-release   # what makes the installer, not what it installs
 header=$release_part/setup-header.sh
 [ -f "$tree/$header" ] || { echo "make-installer.sh: no $tree/$header" >&2; exit 1; }
