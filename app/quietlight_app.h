@@ -32,8 +32,7 @@ public:
     bool ReleaseConfig();
     // True when an instance of the same user and executable name already runs (or is starting);
     // `service` is the socket path of that pair.
-    bool IsAnotherInstanceRunning(const wxString& host, const wxString& service,
-                                  const wxString& topic);
+    bool IsAnotherInstanceRunning(const wxString& service);
 
 private:
     // The steps of OnInit.
@@ -43,6 +42,8 @@ private:
     // False when the start-up update check started an installer: this instance must end.
     bool CheckForUpdateAtStartup();
     void StartDimmerAndTray();
+    // A command from the instance channel (a second start, the command line).
+    IpcReply OnRequest(const IpcRequest& request);
 
     InstanceServer m_ipcServer;
     // Held from a probe that found nobody until the process ends.

@@ -155,6 +155,7 @@ void Dimmer::Decide() {
     state.delayMs = m_delayMs;
     state.inputGraceMs = m_inputGraceMs;
     m_platform->SetIdleDelay(m_delayMs);
+    if (!m_dimmed && !m_pause.IdleDimAllowed(m_delayMs)) return;
     const DimTickResult result = DecideDimTick(state, m_idleEstimate, *m_platform);
     m_idleUnknown = !result.idleKnown;
     if (result.action == DimAction::Dim)

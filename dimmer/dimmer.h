@@ -11,6 +11,7 @@
 
 #include "dimmer/desktop_backends.h"
 #include "dimmer/dim_decision.h"
+#include "dimmer/dim_pause.h"
 #include "dimmer/dim_platform.h"
 #include "dimmer/input_wake.h"
 #include "dimmer/monitors.h"
@@ -30,6 +31,9 @@ public:
     void SetDelay(int seconds);
     // A new opacity: this frame's at once, the other monitors' as they are next shown.
     void SetOpacity(int opacity);
+
+    // The user's pause of idle dimming.
+    DimPause& Pause() { return m_pause; }
 
     bool IsDimmed() const { return m_dimmed; }
     // This session has an overlay to dim with.
@@ -72,4 +76,5 @@ private:
     std::uint32_t m_inputGraceMs = 0;
     bool m_idleUnknown = false;  // the last idle query had no answer
     IdleEstimate m_idleEstimate;
+    DimPause m_pause{[this] { return m_platform->GetTickCount(); }};
 };
