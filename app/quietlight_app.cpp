@@ -233,5 +233,8 @@ IpcReply QuietlightApp::OnRequest(const IpcRequest& request) {
         m_commands->Quit();
         break;
     }
+    // The channel is served outside the toolkit's events: what the command left for the
+    // toolkit's idle time (the closed frame's end, for Quit) would wait for the next event.
+    wxWakeUpIdle();
     return IpcReply::Taken;
 }

@@ -128,7 +128,7 @@ TEST(IpcChannel, ServerAnswersAndNeverWaitsForAClient) {
     });
     ASSERT_TRUE(server.Create(path));
 
-    auto send = [&](IpcRequest request) {
+    auto ask = [&](IpcRequest request) {
         std::atomic<bool> done{false};
         InstanceClient::Answer answer{};
         std::thread client([&] {
@@ -139,9 +139,9 @@ TEST(IpcChannel, ServerAnswersAndNeverWaitsForAClient) {
         client.join();
         return answer;
     };
-    EXPECT_EQ(send(Request(IpcCommand::Pause, 5)), InstanceClient::Answer::Taken);
+    EXPECT_EQ(ask(Request(IpcCommand::Pause, 5)), InstanceClient::Answer::Taken);
     next = IpcReply::Refused;
-    EXPECT_EQ(send(Request(IpcCommand::DimNow)), InstanceClient::Answer::Refused);
+    EXPECT_EQ(ask(Request(IpcCommand::DimNow)), InstanceClient::Answer::Refused);
     ASSERT_EQ(handled.size(), 2u);
     EXPECT_EQ(handled[0].command, IpcCommand::Pause);
     EXPECT_EQ(handled[0].minutes, 5);
@@ -168,7 +168,7 @@ TEST(IpcChannel, ServerAnswersAndNeverWaitsForAClient) {
     const int unknown = Connect(path);
     ASSERT_EQ(write(unknown, "format-disk\n", 12), 12);
     const auto start = Clock::now();
-    EXPECT_EQ(send(Request(IpcCommand::Quit)), InstanceClient::Answer::Taken);
+    EXPECT_EQ(ask(Request(IpcCommand::Quit)), InstanceClient::Answer::Taken);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_TRUE(LoopUntil([&] { return floodDone.load(); }, 5)) << "the flood was never cut off";
     flood.join();
