@@ -107,7 +107,7 @@ try:
     flood.sendall(b"x" * (1 << 20))
 except OSError:
     pass
-silent = socket.socket(socket.AF_UNIX); silent.connect(sys.argv[1])
+silent = socket.socket(socket.AF_UNIX); silent.connect(sys.argv[1]); silent.sendall(b"dim")
 print("ready", flush=True)
 time.sleep(6)
 PY

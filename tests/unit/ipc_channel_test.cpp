@@ -148,10 +148,11 @@ TEST(IpcChannel, ServerAnswersAndNeverWaitsForAClient) {
     EXPECT_EQ(handled[1].command, IpcCommand::DimNow);
     next = IpcReply::Taken;
 
-    // One that connects and says nothing, one that sends a megabyte without a newline, one
+    // One that connects and stops in the middle of its line, one that sends a megabyte without a newline, one
     // that sends a line not understood: a good request meanwhile is answered at once.
     const int silent = Connect(path);
     ASSERT_GE(silent, 0);
+    ASSERT_EQ(write(silent, "dim", 3), 3);  // the start of a request, never finished
     std::atomic<bool> floodDone{false};
     std::thread flood([&] {
         const int fd = Connect(path);
