@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <wx/app.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 
+#include "app/command_line.h"
 #include "app/quietlight_app.h"
 
 wxIMPLEMENT_APP_NO_MAIN(QuietlightApp);
@@ -25,9 +27,21 @@ bool HaveDisplay() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
+// The name the program was started by, as the toolkit takes it for the application's name: the
+// single-instance channel is named after it.
+std::string ProgramName(const char* argv0) {
+    wxString name;
+    wxFileName::SplitPath(wxString::FromUTF8(argv0 ? argv0 : "quietlight"), nullptr, &name, nullptr);
+    return name.utf8_string();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Options of this program's are carried out here, before any display is opened.
+    const CommandLine line = ParseCommandLine(argc, argv);
+    if (line.action != CommandLineAction::Start)
+        return static_cast<int>(RunCommandLine(line, ProgramName(argc > 0 ? argv[0] : nullptr)));
     if (!HaveDisplay()) {
         std::fprintf(stderr, "quietlight: no graphical display (DISPLAY is not set); "
                              "start it from a desktop session.\n");

@@ -11,6 +11,36 @@ void MenuCommands::DimNow() {
     if (m_dimmer) m_dimmer->DimNow();
 }
 
+void MenuCommands::PauseFor(int minutes) {
+    if (m_dimmer) m_dimmer->Pause().PauseFor(minutes);
+}
+
+void MenuCommands::PauseUntilRestart() {
+    if (m_dimmer) m_dimmer->Pause().PauseUntilRestart();
+}
+
+void MenuCommands::Resume() {
+    if (m_dimmer) m_dimmer->Pause().Resume();
+}
+
+PauseStatus MenuCommands::Pause() const {
+    PauseStatus status;
+    if (!m_dimmer) return status;
+    const DimPause& pause = m_dimmer->Pause();
+    switch (pause.GetState()) {
+    case DimPause::State::Off:
+        break;
+    case DimPause::State::UntilTime:
+        status.kind = PauseKind::UntilTime;
+        status.until = pause.EndsAt();
+        break;
+    case DimPause::State::UntilRestart:
+        status.kind = PauseKind::UntilRestart;
+        break;
+    }
+    return status;
+}
+
 void MenuCommands::SetDelay(int seconds) {
     if (m_dimmer) m_dimmer->SetDelay(seconds);
     m_settings.delaySeconds = seconds;

@@ -19,6 +19,10 @@ public:
 
     bool CanDim() const override;
     void DimNow() override;
+    void PauseFor(int minutes) override;
+    void PauseUntilRestart() override;
+    void Resume() override;
+    PauseStatus Pause() const override;
     void SetDelay(int seconds) override;
     void SetOpacity(int opacity) override;
     void SetCheckAtStartup(bool check) override;

@@ -76,7 +76,10 @@ bool QuietlightApp::OnInit() {
     InitAppInfo();
     if (TellUserAnotherRuns(service)) return false;
 
-    if (!service.empty()) m_ipcServer.Create(service);
+    if (!service.empty()) {
+        m_ipcServer.SetHandler([this](const IpcRequest& request) { return OnRequest(request); });
+        m_ipcServer.Create(service);
+    }
     m_desktop.Announce();
 
     wxImage::AddHandler(new wxICOHandler);
@@ -104,7 +107,7 @@ void QuietlightApp::WatchForSessionEnd() {
 }
 
 bool QuietlightApp::TellUserAnotherRuns(const wxString& service) {
-    if (!IsAnotherInstanceRunning("localhost", service, "running")) return false;
+    if (!IsAnotherInstanceRunning(service)) return false;
     SetupLanguage(kLangSystem);
     wxMessageBox(wxGetTranslation("Quietlight is already running.\nMaybe it's icon is hidden?"),
                  wxGetTranslation("Information"), wxOK | wxICON_INFORMATION, nullptr, -1, -1);
@@ -125,6 +128,9 @@ void QuietlightApp::StartDimmerAndTray() {
     SetTopWindow(dimmer);
     m_commands = std::make_unique<MenuCommands>(dimmer, m_settings, m_update);
     m_tray = std::make_unique<Tray>(*m_commands, m_settings, m_paths.executable);
+    dimmer->Pause().SetOnChange([this] {
+        if (m_tray) m_tray->PauseChanged();
+    });
     // Soon, once the session bus is joined; the menu is offered all the same.
     if (!m_desktop.CanDim())
         m_cannotDim = std::make_unique<DelayedNotice>(1000, [] { return true; }, CannotDimText);
@@ -192,8 +198,7 @@ bool QuietlightApp::ReleaseConfig() {
     return true;
 }
 
-bool QuietlightApp::IsAnotherInstanceRunning(const wxString& /*host*/, const wxString& service,
-                                     const wxString& topic) {
+bool QuietlightApp::IsAnotherInstanceRunning(const wxString& service) {
     if (service.empty()) return false;
 
     // An instance holds the lock from its own probe to its end: held means running (or starting)
@@ -202,6 +207,35 @@ bool QuietlightApp::IsAnotherInstanceRunning(const wxString& /*host*/, const wxS
         return true;
     // The lock is ours, or cannot be had: an instance that answers runs all the same (its lock
     // file may have been removed). The probe is bounded, so a hung peer costs two seconds at most.
-    InstanceProbe client;
-    return client.Probe(service, topic, kProbeTimeoutMs) == InstanceProbe::Answer::Connected;
+    IpcRequest running;
+    running.command = IpcCommand::Running;
+    const InstanceClient::Answer answer = InstanceClient().Send(service, running, kProbeTimeoutMs);
+    return answer == InstanceClient::Answer::Taken || answer == InstanceClient::Answer::Refused;
+}
+
+IpcReply QuietlightApp::OnRequest(const IpcRequest& request) {
+    if (request.command == IpcCommand::Running) return IpcReply::Taken;
+    // Before the dimmer and the menu exist (the start-up update check) nothing can be done yet.
+    if (!m_commands) return IpcReply::Refused;
+    switch (request.command) {
+    case IpcCommand::Running:
+        break;
+    case IpcCommand::DimNow:
+        if (!m_commands->CanDim()) return IpcReply::Refused;
+        m_commands->DimNow();
+        break;
+    case IpcCommand::Pause:
+        m_commands->PauseFor(request.minutes);
+        break;
+    case IpcCommand::Resume:
+        m_commands->Resume();
+        break;
+    case IpcCommand::Quit:
+        m_commands->Quit();
+        break;
+    }
+    // The channel is served outside the toolkit's events: what the command left for the
+    // toolkit's idle time (the closed frame's end, for Quit) would wait for the next event.
+    wxWakeUpIdle();
+    return IpcReply::Taken;
 }

@@ -33,8 +33,7 @@ public:
     bool ReleaseConfig();
     // True when an instance of the same user and executable name already runs (or is starting);
     // `service` is the socket path of that pair.
-    bool IsAnotherInstanceRunning(const wxString& host, const wxString& service,
-                                  const wxString& topic);
+    bool IsAnotherInstanceRunning(const wxString& service);
 
 private:
     // The steps of OnInit.
@@ -45,6 +44,8 @@ private:
     // it started an installer: then this instance ends.
     void CheckForUpdateAtStartup();
     void StartDimmerAndTray();
+    // A command from the instance channel (a second start, the command line).
+    IpcReply OnRequest(const IpcRequest& request);
 
     InstanceServer m_ipcServer;
     // Held from a probe that found nobody until the process ends.

@@ -1,23 +1,195 @@
 #include "base/ipc_channel.h"
 
-#include <wx/app.h>
-#include <wx/window.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <glib-unix.h>
+#include <glib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "base/runtime_dir.h"
 
-wxDEFINE_EVENT(EVT_IPC_OPEN, wxCommandEvent);
+namespace {
 
-bool InstanceConnection::OnExec(const wxString& topic, const wxString& data) {
-    if (topic != "open") return false;
-    wxCommandEvent event(EVT_IPC_OPEN, 0);
-    event.SetString(data);
-    event.SetId(wxID_OPEN);
-    if (wxTheApp && wxTheApp->GetTopWindow()) wxPostEvent(wxTheApp->GetTopWindow(), event);
+const char* RefusalText(InstanceServer::Refusal why) {
+    switch (why) {
+    case InstanceServer::Refusal::OtherUser:
+        return "it comes from another user";
+    case InstanceServer::Refusal::TooManyClients:
+        return "too many are under way";
+    case InstanceServer::Refusal::NotUnderstood:
+        return "the request is not one this program knows";
+    case InstanceServer::Refusal::TooLong:
+        return "the request is too long";
+    case InstanceServer::Refusal::TooSlow:
+        return "no request came in time";
+    case InstanceServer::Refusal::HungUp:
+        return "the client hung up before its request was whole";
+    }
+    return "";
+}
+
+// A payload for the per-client timeout: the server and the client's socket.
+struct TimeoutOf {
+    InstanceServer* server;
+    int fd;
+};
+
+} // namespace
+
+InstanceServer::~InstanceServer() {
+    while (!m_clients.empty()) Drop(m_clients.begin()->first);
+    if (m_listenWatch) g_source_remove(m_listenWatch);
+    if (m_listen >= 0) close(m_listen);
+}
+
+bool InstanceServer::Create(const wxString& path) {
+    const std::string file(path.fn_str());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (file.size() >= sizeof address.sun_path) {
+        std::fprintf(stderr, "quietlight: the socket path %s is too long\n", file.c_str());
+        return false;
+    }
+    std::memcpy(address.sun_path, file.data(), file.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    // A socket left by an instance that ended without cleaning up (killed) is in the way.
+    struct stat st{};
+    if (lstat(file.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(file.c_str());
+    // Only this user may connect (the folder is private too; the peer is checked all the same).
+    const mode_t before = umask(077);
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    umask(before);
+    if (!bound || listen(fd, static_cast<int>(kMaxClients)) != 0) {
+        std::fprintf(stderr, "quietlight: cannot serve %s: %s\n", file.c_str(),
+                     std::strerror(errno));
+        close(fd);
+        return false;
+    }
+    m_listen = fd;
+    m_listenWatch = g_unix_fd_add(fd, G_IO_IN, reinterpret_cast<GUnixFDSourceFunc>(OnListenReady),
+                                  this);
     return true;
 }
 
-wxConnectionBase* InstanceServer::OnAcceptConnection(const wxString& /*topic*/) {
-    return new InstanceConnection;
+int InstanceServer::OnListenReady(int /*fd*/, unsigned /*condition*/, void* self) {
+    static_cast<InstanceServer*>(self)->Accept();
+    return G_SOURCE_CONTINUE;
+}
+
+void InstanceServer::Accept() {
+    for (;;) {
+        const int fd = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;  // none left (EAGAIN), or the client went already
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != geteuid()) {
+            std::fprintf(stderr, "quietlight: refused a client of the instance channel (uid %u): "
+                                 "%s\n", static_cast<unsigned>(peer.uid),
+                         RefusalText(Refusal::OtherUser));
+            close(fd);
+            continue;
+        }
+        if (m_clients.size() >= kMaxClients) {
+            std::fprintf(stderr, "quietlight: refused a client of the instance channel: %s\n",
+                         RefusalText(Refusal::TooManyClients));
+            close(fd);
+            continue;
+        }
+        Client& client = m_clients[fd];
+        client.readWatch = g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                         reinterpret_cast<GUnixFDSourceFunc>(OnClientReady), this);
+        client.timeout = g_timeout_add_full(G_PRIORITY_DEFAULT, kClientTimeoutMs, OnClientTimeout,
+                                            new TimeoutOf{this, fd},
+                                            [](gpointer data) { delete static_cast<TimeoutOf*>(data); });
+    }
+}
+
+int InstanceServer::OnClientReady(int fd, unsigned /*condition*/, void* self) {
+    auto* server = static_cast<InstanceServer*>(self);
+    // The client may be dropped here, and its watch with it: the source is removed by Drop.
+    const unsigned watch = server->m_clients.count(fd) ? server->m_clients[fd].readWatch : 0;
+    server->Read(fd);
+    return server->m_clients.count(fd) && server->m_clients[fd].readWatch == watch
+               ? G_SOURCE_CONTINUE
+               : G_SOURCE_REMOVE;
+}
+
+int InstanceServer::OnClientTimeout(void* data) {
+    const auto* of = static_cast<TimeoutOf*>(data);
+    auto it = of->server->m_clients.find(of->fd);
+    if (it != of->server->m_clients.end()) {
+        it->second.timeout = 0;  // this source ends as it returns
+        of->server->Refuse(of->fd, Refusal::TooSlow);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void InstanceServer::Read(int fd) {
+    auto it = m_clients.find(fd);
+    if (it == m_clients.end()) return;
+    Client& client = it->second;
+    // One byte past the bound is enough to know the line is too long; no more is ever read.
+    char buffer[kMaxRequestBytes + 1];
+    const std::size_t room = sizeof buffer - client.received.size();
+    const ssize_t n = recv(fd, buffer, room, 0);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR) return;
+        Refuse(fd, Refusal::HungUp);
+        return;
+    }
+    if (n == 0) {
+        Refuse(fd, Refusal::HungUp);
+        return;
+    }
+    client.received.append(buffer, static_cast<std::size_t>(n));
+    const std::size_t end = client.received.find('\n');
+    if (end == std::string::npos) {
+        if (client.received.size() >= kMaxRequestBytes) Refuse(fd, Refusal::TooLong);
+        return;
+    }
+    // The line is the whole request: anything after it is not part of one.
+    if (end + 1 != client.received.size()) {
+        Refuse(fd, Refusal::NotUnderstood);
+        return;
+    }
+    Answer(fd, client.received.substr(0, end));
+}
+
+void InstanceServer::Answer(int fd, const std::string& line) {
+    const std::optional<IpcRequest> request = ParseRequest(line);
+    if (!request) {
+        Refuse(fd, Refusal::NotUnderstood);
+        return;
+    }
+    const IpcReply reply = m_handler ? m_handler(*request) : IpcReply::Refused;
+    // A few bytes into an empty socket buffer: they go at once, or the client is gone.
+    const std::string text = FormatReply(reply);
+    send(fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    Drop(fd);
+}
+
+void InstanceServer::Refuse(int fd, Refusal why) {
+    std::fprintf(stderr, "quietlight: refused a client of the instance channel: %s\n",
+                 RefusalText(why));
+    if (why == Refusal::NotUnderstood || why == Refusal::TooLong) {
+        const std::string text = FormatReply(IpcReply::Refused);
+        send(fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+    Drop(fd);
+}
+
+void InstanceServer::Drop(int fd) {
+    auto it = m_clients.find(fd);
+    if (it == m_clients.end()) return;
+    if (it->second.readWatch) g_source_remove(it->second.readWatch);
+    if (it->second.timeout) g_source_remove(it->second.timeout);
+    m_clients.erase(it);
+    close(fd);
 }
 
 wxString ServiceSocketPath(const wxString& service) {

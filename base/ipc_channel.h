@@ -1,37 +1,74 @@
 #pragma once
 // The single-instance channel: the running instance serves a Unix-domain socket named after the
-// service in the user's private runtime folder; a starting instance probes it.
+// service in the user's private runtime folder; a starting instance, or a command from the
+// command line, speaks to it there (base/ipc_request.h holds the requests).
 
-#include <wx/event.h>
-#include <wx/ipc.h>
+#include <functional>
+#include <map>
+#include <string>
+#include <wx/string.h>
 
-// Posted to the top window for every accepted "open" request; nothing handles it yet.
-wxDECLARE_EVENT(EVT_IPC_OPEN, wxCommandEvent);
+#include "base/ipc_request.h"
 
-class InstanceConnection : public wxConnection {
+// The running instance's side. Everything happens on the event loop and nothing there waits:
+// the sockets are non-blocking, a client has kClientTimeoutMs to send its line, a line may be
+// kMaxRequestBytes long, and kMaxClients may be under way at once. A client of another user,
+// a request not understood, one too long or too slow is refused, with a line on stderr.
+class InstanceServer {
 public:
-    bool OnExec(const wxString& topic, const wxString& data) override;
-};
+    using Handler = std::function<IpcReply(const IpcRequest&)>;
 
-class InstanceServer : public wxServer {
-public:
-    wxConnectionBase* OnAcceptConnection(const wxString& topic) override;
-};
+    static constexpr int kClientTimeoutMs = 2000;
+    static constexpr std::size_t kMaxClients = 8;
 
-// The starting instance's side of the probe. It speaks the toolkit's socket IPC handshake itself
-// because the toolkit's client waits up to ten minutes for an answer: a stopped instance would
-// hold the start up that long.
-class InstanceProbe {
-public:
-    enum class Answer {
-        Connected,  // a server accepted the topic
-        Absent,     // nothing listens at the path
-        Silent,     // something listens but gave no acceptance within the bound
+    InstanceServer() = default;
+    ~InstanceServer();
+    InstanceServer(const InstanceServer&) = delete;
+    InstanceServer& operator=(const InstanceServer&) = delete;
+
+    // Serves the socket at `path`, taking the place of any file there (the caller holds the
+    // instance lock or found nobody answering). False, with a line on stderr, when it cannot.
+    bool Create(const wxString& path);
+    // Each request understood goes to `handler`, on the event loop; its answer goes back.
+    void SetHandler(Handler handler) { m_handler = std::move(handler); }
+
+    // Why a client's connection ended without a request being carried out.
+    enum class Refusal { OtherUser, TooManyClients, NotUnderstood, TooLong, TooSlow, HungUp };
+
+private:
+    struct Client {
+        std::string received;
+        unsigned readWatch = 0;
+        unsigned timeout = 0;
     };
 
-    // Connects to the server at socket path `service`, asks for `topic` and disconnects again,
-    // all within `timeoutMs`.
-    Answer Probe(const wxString& service, const wxString& topic, int timeoutMs);
+    static int OnListenReady(int fd, unsigned condition, void* self);
+    static int OnClientReady(int fd, unsigned condition, void* self);
+    static int OnClientTimeout(void* data);
+    void Accept();
+    void Read(int fd);
+    void Answer(int fd, const std::string& line);
+    void Refuse(int fd, Refusal why);
+    void Drop(int fd);
+
+    Handler m_handler;
+    int m_listen = -1;
+    unsigned m_listenWatch = 0;
+    std::map<int, Client> m_clients;
+};
+
+// The client's side: a starting instance asking whether one runs, or a command line passing a
+// command on. Every step is bounded by the timeout, so a stopped instance costs that at most.
+class InstanceClient {
+public:
+    enum class Answer {
+        Taken,     // the running instance carried the request out
+        Refused,   // it runs, but refused the request
+        Absent,    // nothing listens at the path
+        Silent,    // something listens but gave no answer within the bound
+    };
+
+    Answer Send(const wxString& path, const IpcRequest& request, int timeoutMs);
 };
 
 // The socket path of `service` in the private runtime folder; empty when there is no such folder.

@@ -3,7 +3,7 @@
 # `quietlight_update_deps` for the update program (transfers, the document's reader, the
 # signature check and the offer's HTML view), which the resident program must not load. Shared
 # with the tests' own small builds of the programs.
-find_package(wxWidgets 3.2 REQUIRED COMPONENTS html net core base)
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS html core base)
 include(${wxWidgets_USE_FILE})
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
@@ -16,12 +16,13 @@ pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto>=1.1.1)
 pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client gtk-layer-shell-0)
 
 if(NOT TARGET quietlight_deps)
-  # The toolkit's libraries without its HTML library, and that one alone. (Its network library
-  # stays with the resident: the single-instance channel is built on it.)
+  # The toolkit's libraries without its HTML and network libraries, and the HTML one alone (no
+  # program uses the network one: the transfers are libcurl's, the single-instance channel is
+  # a socket of its own).
   set(quietlight_wx_html ${wxWidgets_LIBRARIES})
   list(FILTER quietlight_wx_html INCLUDE REGEX "_html")
   set(quietlight_wx_plain ${wxWidgets_LIBRARIES})
-  list(FILTER quietlight_wx_plain EXCLUDE REGEX "_html")
+  list(FILTER quietlight_wx_plain EXCLUDE REGEX "_html|_net")
   add_library(quietlight_deps INTERFACE)
   target_link_libraries(quietlight_deps INTERFACE ${quietlight_wx_plain}
     PkgConfig::GTK3 PkgConfig::XDEPS PkgConfig::GIO PkgConfig::WAYLAND)

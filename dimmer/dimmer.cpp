@@ -56,6 +56,7 @@ Dimmer::Dimmer(DesktopBackends backends, const Settings& settings)
     // Sources that notify start watching now, before any "Dim Now" can come.
     WatchIdle();
     m_platform->SetOnHoldChanged([this] { Decide(); });
+    m_pause.SetOnEnd([this] { Decide(); });
     // The first decision once the program is up: the user may be idle past the delay already.
     CallAfter([this] { Decide(); });
     // The frame is not shown here at all: a full-screen flash at every start would be seen.
@@ -154,6 +155,12 @@ void Dimmer::DimNow() {
 }
 
 void Dimmer::Decide() {
+    if (!m_watch.dimmed && !m_pause.IdleDimAllowed(m_watch.delayMs)) {
+        // Paused: the pause's end calls again. Just after it the idle clock counts from its end,
+        // so the next call comes when a full delay has passed since.
+        AskAgainAfter(m_pause.MsUntilIdleDimAllowed(m_watch.delayMs));
+        return;
+    }
     m_askAgain.Stop();
     const DimDecision decision = DecideDimming(m_watch, *m_platform);
     m_idleUnknown = !decision.idleKnown;

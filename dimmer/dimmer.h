@@ -11,6 +11,7 @@
 
 #include "dimmer/desktop_backends.h"
 #include "dimmer/dim_decision.h"
+#include "dimmer/dim_pause.h"
 #include "dimmer/dim_platform.h"
 #include "dimmer/idle_alarm.h"
 #include "dimmer/input_wake.h"
@@ -31,6 +32,9 @@ public:
     void SetDelay(int seconds);
     // A new opacity: this frame's at once, the other monitors' as they are next shown.
     void SetOpacity(int opacity);
+
+    // The user's pause of idle dimming.
+    DimPause& Pause() { return m_pause; }
 
     bool IsDimmed() const { return m_watch.dimmed; }
     // This session has an overlay to dim with.
@@ -76,4 +80,5 @@ private:
     bool m_overlaysShown = false;
     MonitorWatch m_monitorWatch;
     bool m_idleUnknown = false;  // the last idle query had no answer
+    DimPause m_pause{[this] { return m_platform->GetTickCount(); }};
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <gdk/gdkx.h>
+#include <langinfo.h>
 
 #include "base/app_names.h"
 #include "base/tray_bitmap.h"
@@ -15,10 +16,22 @@ constexpr int kChooseWithinMs = 2000;
 
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 
+// A time of day as the current locale writes it, without the seconds ("14:30", "2:30 PM").
+wxString ShortTime(const wxDateTime& time) {
+    wxString format = wxString::FromUTF8(nl_langinfo(T_FMT));
+    if (format.empty()) format = "%H:%M:%S";
+    format.Replace("%T", "%H:%M:%S");
+    format.Replace("%r", "%I:%M:%S %p");
+    format.Replace(":%S", "");
+    format.Replace(".%S", "");
+    return time.Format(format);
+}
+
 } // namespace
 
 Tray::Tray(TrayCommands& commands, const Settings& settings, const wxString& executable)
-    : m_menu(commands, settings, executable),
+    : m_commands(commands),
+      m_menu(commands, settings, executable),
       m_xembed(m_menu),
       m_statusNotifier(m_menu),
       m_missingTray([this, &commands] {
@@ -30,7 +43,7 @@ Tray::Tray(TrayCommands& commands, const Settings& settings, const wxString& exe
       }) {
     // Set before any tray is chosen, so that the first one chosen shows it.
     m_icon.CopyFromBitmap(GetTrayBitmap());
-    m_tooltip = kAppName + wxGetTranslation(" - Right Click for Options");
+    m_tooltip = Tooltip();
     m_menu.SetOnCommandDone([this] {
         if (TrayBackend* current = Current()) current->MenuChanged();
     });
@@ -52,6 +65,28 @@ Tray::Tray(TrayCommands& commands, const Settings& settings, const wxString& exe
 Tray::~Tray() {
     if (m_watch) g_bus_unwatch_name(m_watch);
     m_bus.SetOnJoined(nullptr);
+}
+
+wxString Tray::Tooltip() const {
+    const PauseStatus pause = m_commands.Pause();
+    switch (pause.kind) {
+    case PauseKind::Off:
+        break;
+    case PauseKind::UntilTime:
+        return kAppName + " - " +
+               wxString::Format(wxGetTranslation("Dimming paused until %s"), ShortTime(pause.until));
+    case PauseKind::UntilRestart:
+        return kAppName + " - " + wxGetTranslation("Dimming paused until Quietlight restarts");
+    }
+    return kAppName + wxGetTranslation(" - Right Click for Options");
+}
+
+void Tray::PauseChanged() {
+    m_tooltip = Tooltip();
+    if (TrayBackend* current = Current()) {
+        if (m_icon.IsOk()) current->Show(m_icon, m_tooltip);
+        current->MenuChanged();
+    }
 }
 
 TrayBackend* Tray::Current() {

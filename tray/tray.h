@@ -28,6 +28,10 @@ public:
     Tray(const Tray&) = delete;
     Tray& operator=(const Tray&) = delete;
 
+    // A pause of dimming began or ended, from the menu or elsewhere: the tooltip and the menu
+    // show it.
+    void PauseChanged();
+
 private:
     enum class Kind { Undecided, Nowhere, XEmbed, StatusNotifier };
 
@@ -39,7 +43,10 @@ private:
                                   gpointer self);
     static void OnWatcherVanished(GDBusConnection* bus, const gchar* name, gpointer self);
     TrayBackend* Current();
+    // The tooltip for the state now: a pause under way says until when.
+    wxString Tooltip() const;
 
+    TrayCommands& m_commands;
     TrayMenu m_menu;
     XEmbedTrayIcon m_xembed;
     SniTray m_statusNotifier;

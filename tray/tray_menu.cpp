@@ -14,6 +14,7 @@ TrayMenu::TrayMenu(TrayCommands& commands, const Settings& settings, const wxStr
     Bind(wxEVT_MENU, &TrayMenu::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_MENU, &TrayMenu::OnSetOpacity, this, ID_SET_OPACITY);
     Bind(wxEVT_MENU, &TrayMenu::OnDimNow, this, ID_DIM_NOW);
+    Bind(wxEVT_MENU, &TrayMenu::OnPause, this, ID_PAUSE_30_MINUTES, ID_RESUME_DIMMING);
     Bind(wxEVT_MENU, &TrayMenu::OnStartAutomatically, this, ID_START_AUTOMATICALLY);
     Bind(wxEVT_MENU, &TrayMenu::OnCheckUpdateAtStartup, this, ID_CHECK_UPDATE_AT_STARTUP);
     Bind(wxEVT_MENU, &TrayMenu::OnCheckUpdateNow, this, ID_CHECK_UPDATE_NOW);
@@ -26,6 +27,7 @@ wxMenu* TrayMenu::Build() {
     menu->Append(ID_SET_DELAY, wxGetTranslation("Set Delay"));
     menu->Append(ID_SET_OPACITY, wxGetTranslation("Set Opacity"));
     menu->Append(ID_DIM_NOW, wxGetTranslation("Dim Now"));
+    menu->AppendSubMenu(BuildPauseMenu(), wxGetTranslation("Pause Dimming"));
     menu->AppendSeparator();
     menu->AppendCheckItem(ID_START_AUTOMATICALLY, wxGetTranslation("Start Automatically"));
     menu->AppendCheckItem(ID_CHECK_UPDATE_AT_STARTUP,
@@ -52,6 +54,22 @@ wxMenu* TrayMenu::Build() {
     return menu;
 }
 
+wxMenu* TrayMenu::BuildPauseMenu() {
+    auto* pause = new wxMenu;
+    if (m_commands.Pause().kind != PauseKind::Off) {
+        pause->Append(ID_RESUME_DIMMING, wxGetTranslation("Resume Dimming"));
+        pause->AppendSeparator();
+    }
+    pause->Append(ID_PAUSE_30_MINUTES, wxGetTranslation("Pause for 30 Minutes"));
+    pause->Append(ID_PAUSE_1_HOUR, wxGetTranslation("Pause for 1 Hour"));
+    pause->Append(ID_PAUSE_UNTIL_RESTART, wxGetTranslation("Pause until Quietlight Restarts"));
+    // Where nothing can dim, there is nothing to pause.
+    const bool enable = !m_ending && m_commands.CanDim();
+    for (wxMenuItem* item : pause->GetMenuItems())
+        if (!item->IsSeparator()) item->Enable(enable);
+    return pause;
+}
+
 void TrayMenu::Dispatch(wxCommandEvent& event) {
     SafelyProcessEvent(event);
     if (m_onDone) m_onDone();
@@ -69,6 +87,24 @@ void TrayMenu::OnSetOpacity(wxCommandEvent&) {
 
 void TrayMenu::OnDimNow(wxCommandEvent&) {
     if (!m_ending) m_commands.DimNow();
+}
+
+void TrayMenu::OnPause(wxCommandEvent& event) {
+    if (m_ending) return;
+    switch (event.GetId()) {
+    case ID_PAUSE_30_MINUTES:
+        m_commands.PauseFor(30);
+        break;
+    case ID_PAUSE_1_HOUR:
+        m_commands.PauseFor(60);
+        break;
+    case ID_PAUSE_UNTIL_RESTART:
+        m_commands.PauseUntilRestart();
+        break;
+    case ID_RESUME_DIMMING:
+        m_commands.Resume();
+        break;
+    }
 }
 
 void TrayMenu::OnStartAutomatically(wxCommandEvent&) {

@@ -22,6 +22,10 @@ enum TrayCommandId {
     ID_QUIT = 6225,
     ID_CHECK_UPDATE_NOW = 6226,
     ID_CHECK_UPDATE_AT_STARTUP = 6227,
+    ID_PAUSE_30_MINUTES = 6228,
+    ID_PAUSE_1_HOUR = 6229,
+    ID_PAUSE_UNTIL_RESTART = 6230,
+    ID_RESUME_DIMMING = 6231,
 };
 
 class TrayMenu : public wxEvtHandler {
@@ -45,6 +49,9 @@ private:
     void OnSetDelay(wxCommandEvent& event);
     void OnSetOpacity(wxCommandEvent& event);
     void OnDimNow(wxCommandEvent& event);
+    void OnPause(wxCommandEvent& event);
+    // The "Pause Dimming" submenu: "Resume Dimming" first while paused, then the pauses.
+    wxMenu* BuildPauseMenu();
     void OnStartAutomatically(wxCommandEvent& event);
     void OnCheckUpdateAtStartup(wxCommandEvent& event);
     void OnCheckUpdateNow(wxCommandEvent& event);

@@ -38,7 +38,8 @@ $want"
 }
 
 english_menu() {
-    expect_layout "Quietlight (disabled)" "---" "Set Delay" "Set Opacity" "Dim Now" "---" \
+    expect_layout "Quietlight (disabled)" "---" "Set Delay" "Set Opacity" "Dim Now" "Pause Dimming" \
+        "  Pause for 30 Minutes" "  Pause for 1 Hour" "  Pause until Quietlight Restarts" "---" \
         "$1 Start Automatically" "$2 Check for Update at Startup" "Check for Update Now..." \
         "Language" "  [x] English" "  [ ] Français" "---" "_Help" "About Quietlight" "Quit"
 }
@@ -104,7 +105,9 @@ english_menu "[ ]" "[x]"
 sni click "$ITEM" "Français"
 ql_wait_until 5 layout_has "Quitter" || ql_fail "the labels did not change with the language"
 expect_layout "Quietlight (disabled)" "---" "Régler le délai" "Régler l’opacité" \
-    "Assombrir maintenant" "---" "[ ] Démarrer automatiquement" \
+    "Assombrir maintenant" "Suspendre l’assombrissement" "  Suspendre 30 minutes" \
+    "  Suspendre 1 heure" "  Suspendre jusqu’au redémarrage de Quietlight" \
+    "---" "[ ] Démarrer automatiquement" \
     "[x] Rechercher les mises à jour au démarrage" "Rechercher une mise à jour maintenant…" \
     "Langue" "  [ ] English" "  [x] Français" "---" "_Aide" "À propos de Quietlight" "Quitter"
 tray_expect_ini NPrefs lang_affichage 79

@@ -1,0 +1,143 @@
+#!/bin/bash
+# The command line. --help and --version print and end without a display;
+# --dim-now, --pause MINUTES, --resume and --quit reach the running instance
+# over its private channel and end 0 when it took the command, 1 in one line
+# when none runs (nothing is started), 2 for a bad option or value. Through
+# it: a pause keeps idle dimming off for its length, "Dim Now" still dims
+# meanwhile, the idle delay counts again from the pause's end, --resume ends
+# it, and a new start is never paused. A client that connects and says
+# nothing, or sends a megabyte, holds up neither the tray menu nor dimming.
+
+source "$(dirname "$0")/lib/harness.sh"
+source "$(dirname "$0")/fixtures/core_lib.sh"
+source "$(dirname "$0")/fixtures/tray_lib.sh"
+
+"$QL_PYTHON" -c 'import Xlib' 2>/dev/null || ql_skip "$QL_PYTHON lacks Xlib"
+
+DELAY=10
+
+# cli EXPECTED-STATUS ARGS...: runs the program with ARGS (bounded); its
+# status must be EXPECTED-STATUS; its output in CLI_OUT and CLI_ERR.
+cli() {
+    local want=$1 rc=0; shift
+    CLI_OUT=$(timeout 10 "$QL_APP" "$@" 2>"$TMPDIR/cli.err") || rc=$?
+    CLI_ERR=$(<"$TMPDIR/cli.err")
+    (( rc == want )) || ql_fail "quietlight $* ended $rc, expected $want (out: $CLI_OUT; err: $CLI_ERR)"
+}
+one_line() { [[ -n $1 && $1 != *$'\n'* ]] || ql_fail "expected one line on stderr, got: '$1'"; }
+
+# The sandbox (a runtime folder of its own) comes with the desktop.
+ql_desktop_start --tray --wm
+
+# ---- without an instance, and without any display: the table
+(
+    unset DISPLAY WAYLAND_DISPLAY
+    cli 0 --help
+    [[ $CLI_OUT == Usage:* && $CLI_OUT == *--dim-now* && $CLI_OUT == *"--pause MINUTES"* ]] ||
+        ql_fail "--help printed: $CLI_OUT"
+    [[ -z $CLI_ERR ]] || ql_fail "--help wrote on stderr: $CLI_ERR"
+    cli 0 --version
+    [[ $CLI_OUT =~ ^Quietlight\ [0-9] ]] || ql_fail "--version printed: $CLI_OUT"
+    cli 0 --display :99 --help   # the toolkit's options stay ignored
+    for args in --dim-now "--pause 5" --resume --quit; do
+        # shellcheck disable=SC2086  # one option and its value
+        cli 1 $args
+        one_line "$CLI_ERR"
+        [[ $CLI_ERR == *"not running"* ]] || ql_fail "quietlight $args said: $CLI_ERR"
+    done
+    for args in "--pause 0" "--pause 1441" "--pause ten" --pause "--dim-now=1" --frobnicate \
+                "--dim-now --quit" stray; do
+        # shellcheck disable=SC2086
+        cli 2 $args
+        one_line "$CLI_ERR"
+    done
+)
+# Nor with a display: a command never starts one.
+cli 1 --dim-now
+if ql_wait_until 2 ql_tray_icon_window quietlight >/dev/null; then ql_fail "--dim-now started an instance"; fi
+
+core_write "$(core_user_ini)" '[NPrefs/app_ints]' "0=$DELAY"
+core_start
+
+# ---- with the instance: each command taken
+cli 0 --dim-now
+[[ -z $CLI_OUT && -z $CLI_ERR ]] || ql_fail "--dim-now printed: $CLI_OUT $CLI_ERR"
+tray_expect_dim_kept 1
+tray_expect_undim_by_input ql_pointer_move 300 300
+cli 0 --resume            # nothing to resume: taken all the same
+cli 2 --pause 0           # a bad value never reaches it
+
+# ---- --pause 1: no idle dimming for the minute; Dim Now still dims; then
+# the delay counts from the pause's end, not from the last input
+cli 0 --pause 1
+paused_at=${EPOCHREALTIME/[.,]/}
+core_input move 310 300
+core_expect_not_shown_for $(( DELAY + 5 ))
+cli 0 --dim-now
+tray_expect_dim_kept 0.5
+tray_expect_undim_by_input core_input move 320 300
+# Idle from here on: the pause ends about 60 s after it began, well over a
+# delay after this input; the screen dims one delay after the end.
+end_us=$(( paused_at + 60000000 ))
+wait_s=$(( (end_us - ${EPOCHREALTIME/[.,]/}) / 1000000 + DELAY - 2 ))
+core_expect_not_shown_for "$wait_s"
+ql_wait_until 8 core_overlay_shown || ql_fail "no dimming one delay after the pause ended"
+since_end=$(( (${EPOCHREALTIME/[.,]/} - end_us) / 1000 ))
+ql_log "dimmed $since_end ms after the pause's end"
+(( since_end >= (DELAY - 2) * 1000 )) || ql_fail "dimmed $since_end ms after the pause ended"
+tray_expect_undim_by_input core_input move 330 300
+
+# ---- --resume ends a pause at once: the delay counts from then
+cli 0 --pause 30
+core_input move 340 300
+core_expect_not_shown_for $(( DELAY + 3 ))
+cli 0 --resume
+resumed_us=${EPOCHREALTIME/[.,]/}
+ql_wait_until $(( DELAY + 5 )) core_overlay_shown || ql_fail "no dimming after --resume"
+since=$(( (${EPOCHREALTIME/[.,]/} - resumed_us) / 1000 ))
+(( since >= (DELAY - 1) * 1000 )) || ql_fail "dimmed $since ms after --resume, before the delay"
+tray_expect_undim_by_input core_input move 350 300
+
+# ---- silent and flooding clients hold up neither the menu nor dimming
+socket=$XDG_RUNTIME_DIR/quietlight-$(id -un)
+"$QL_PYTHON" - "$socket" >"$TMPDIR/clients.out" <<'PY' &
+import socket, sys, time
+flood = socket.socket(socket.AF_UNIX); flood.connect(sys.argv[1])
+try:
+    flood.sendall(b"x" * (1 << 20))
+except OSError:
+    pass
+silent = socket.socket(socket.AF_UNIX); silent.connect(sys.argv[1]); silent.sendall(b"dim")
+print("ready", flush=True)
+time.sleep(6)
+PY
+clients=$!
+ql_wait_until 10 grep -qx ready "$TMPDIR/clients.out" || ql_fail "the slow clients did not connect"
+cli 0 --dim-now
+# Taken while the silent client still waited for its time to run out: the
+# instance did not wait for it (a time bound would not tell, on a loaded machine).
+! grep -q 'no request came in time' "$QL_APP_ERR" ||
+    ql_fail "--dim-now was answered only after the silent client was dropped"
+tray_expect_dim_kept 0.3
+tray_expect_undim_by_input core_input move 360 300
+kill "$clients" 2>/dev/null || true
+grep -q 'the request is too long' "$QL_APP_ERR" || ql_fail "the megabyte was not refused on stderr"
+ql_wait_until 5 grep -q 'refused a client of the instance channel: no request came in time' "$QL_APP_ERR" ||
+    ql_fail "the silent client was not refused on stderr"
+# An unknown request is refused too.
+"$QL_PYTHON" -c '
+import socket, sys
+s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.sendall(b"open\n")
+print(s.recv(64).decode().strip())' "$socket" | grep -qx refused || ql_fail "an unknown request was not refused"
+
+# ---- a pause is never saved: --quit, and a new start dims after the delay
+cli 0 --pause 30
+cli 0 --quit
+ql_app_wait_exit 10 "$QL_APP_PID" || ql_fail "--quit did not end the program"
+! grep -rqi pause "$(core_user_ini)" || ql_fail "the pause went into the settings: $(cat "$(core_user_ini)")"
+core_start
+core_input move 370 300
+core_expect_shown $(( DELAY - 1 )) $(( DELAY + 5 ))
+tray_expect_undim_by_input core_input move 380 300
+cli 0 --quit
+ql_app_wait_exit 10 "$QL_APP_PID" || ql_fail "--quit did not end the program"
