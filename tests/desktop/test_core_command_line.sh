@@ -109,7 +109,7 @@ except OSError:
     pass
 silent = socket.socket(socket.AF_UNIX); silent.connect(sys.argv[1]); silent.sendall(b"dim")
 print("ready", flush=True)
-time.sleep(6)
+time.sleep(120)  # held open until the test has seen the refusals
 PY
 clients=$!
 ql_wait_until 10 grep -qx ready "$TMPDIR/clients.out" || ql_fail "the slow clients did not connect"
@@ -120,10 +120,10 @@ cli 0 --dim-now
     ql_fail "--dim-now was answered only after the silent client was dropped"
 tray_expect_dim_kept 0.3
 tray_expect_undim_by_input core_input move 360 300
-kill "$clients" 2>/dev/null || true
 grep -q 'the request is too long' "$QL_APP_ERR" || ql_fail "the megabyte was not refused on stderr"
 ql_wait_until 5 grep -q 'refused a client of the instance channel: no request came in time' "$QL_APP_ERR" ||
     ql_fail "the silent client was not refused on stderr"
+kill "$clients" 2>/dev/null || true
 # An unknown request is refused too.
 "$QL_PYTHON" -c '
 import socket, sys
