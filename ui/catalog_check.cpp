@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ui/plural_rule_check.h"
+
 namespace {
 
 constexpr std::uint32_t kMagic = 0x950412de;
@@ -56,18 +58,7 @@ std::string PluralFormsOf(const char* header) {
 
 std::string PluralFormsProblem(const std::string& formula) {
     if (formula.size() > kMaxPluralFormsLength) return "its plural expression is too long";
-    // Each parenthesis, condition and negation is a level of the toolkit's recursive parser.
-    int parentheses = 0, conditions = 0, negations = 0;
-    for (std::size_t i = 0; i < formula.size(); ++i) {
-        const char c = formula[i];
-        if (c == '(') ++parentheses;
-        else if (c == ')') --parentheses;
-        else if (c == '?') ++conditions;
-        else if (c == '!' && (i + 1 == formula.size() || formula[i + 1] != '=')) ++negations;
-        if (parentheses > kMaxPluralNesting || conditions > kMaxPluralNesting || negations > kMaxPluralNesting)
-            return "its plural expression is nested too deeply";
-    }
-    return {};
+    return PluralRuleProblem(formula, kMaxPluralNesting);
 }
 
 std::string CatalogProblem(const unsigned char* data, std::size_t size) {
@@ -94,6 +85,9 @@ std::string CatalogProblem(const unsigned char* data, std::size_t size) {
     // The toolkit takes its plural rule from the header, the first entry (of the empty text):
     // without one it has no rule, and the first plural look-up crashes it.
     if (count == 0 || reader.StringAt(originals, 0)[0] != '\0') return "it has no header";
-    const std::string problem = PluralFormsProblem(PluralFormsOf(reader.StringAt(translations, 0)));
-    return problem;
+    // A catalog without a Plural-Forms line gets the toolkit's default rule; one with a rule the
+    // toolkit's parser gives up on would leak what that parser built.
+    const char* header = reader.StringAt(translations, 0);
+    if (!std::strstr(header, "Plural-Forms:")) return {};
+    return PluralFormsProblem(PluralFormsOf(header));
 }

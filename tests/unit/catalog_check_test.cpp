@@ -120,6 +120,60 @@ TEST(CatalogProblem, RefusesDamagedCatalogsAndPassesRealOnes) {
     }
 }
 
+// The toolkit's parser gives up on a rule outside its grammar and leaks the nodes it built, so
+// the check lets through only rules the toolkit parses whole: the real ones of gettext's table.
+TEST(CatalogProblem, PassesRealPluralRulesAndRefusesBrokenOnes) {
+    struct Case {
+        const char* rule;
+        bool good;
+    } cases[] = {
+        {" nplurals=2; plural=(n != 1);", true},                                           // English
+        {" nplurals=2; plural=(n > 1);", true},                                            // French
+        {" nplurals=2; plural=n>1;", true},
+        {" nplurals=1; plural=0;", true},                                                  // Japanese
+        {" nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && "
+         "(n%100<10 || n%100>=20) ? 1 : 2);", true},                                       // Russian
+        {" nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);",
+         true},                                                                            // Polish
+        {" nplurals=6; plural=(n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : "
+         "n%100>=11 ? 4 : 5);", true},                                                     // Arabic
+        {"\tnplurals=4;plural=(n%100==1 ? 0 : n%100==2 ? 1 : n%100==3 || n%100==4 ? 2 : 3);  ", true},
+        // What the fuzzer found: a rule with text after its end.
+        {" nplurals=3; plural=(n%10==0) ? 1 : 29;11 ? 0 1 n%10>=2;", false},
+        {"", false},
+        {" nplurals=2; plural=(n != 1)", false},                                           // no ';'
+        {" nplurals=2; plural=(n != 1;", false},
+        {" nplurals=2; plural=n != 1);", false},
+        {" nplurals=2; plural=;", false},
+        {" nplurals=2;", false},
+        {" plural=(n != 1); nplurals=2;", false},
+        {" nplurals=two; plural=(n != 1);", false},
+        {" nplurals=2; plural=(x != 1);", false},
+        {" nplurals=2; plural=(n1 != 1);", false},
+        {" nplurals=2; plural=!n;", false},                                                // no unary operators
+        {" nplurals=2; plural=-1;", false},
+        {" nplurals=2; plural=n == 1 == 0;", false},                                       // no chained comparisons
+        {" nplurals=2; plural=n % 10 % 3;", false},
+        {" nplurals=2; plural=n + 1;", false},
+        {" nplurals=2; plural=n ? 1;", false},
+        {" nplurals=2; plural=n & 1;", false},
+        {" nplurals=2; plural=n > 4294967296;", false},                                    // past the toolkit's int
+        {" nplurals=2; plural=n && n && n && n && n && n && n && n && n && n && n && n && n && n && n && n && "
+         "n && n && n && n && n && n && n && n && n && n && n && n && n && n && n && n && n && n;", false},
+    };
+    for (const Case& c : cases) {
+        const std::string header = "Content-Type: text/plain; charset=UTF-8\nPlural-Forms:" + std::string(c.rule) + "\n";
+        const Bytes data = ValidCatalog(header);
+        const std::string problem = CatalogProblem(data.data(), data.size());
+        EXPECT_EQ(problem.empty(), c.good) << c.rule << ": " << problem;
+    }
+    // A catalog without a Plural-Forms line gets the toolkit's default rule.
+    const Bytes noRule = ValidCatalog("Content-Type: text/plain; charset=UTF-8\n");
+    EXPECT_EQ(CatalogProblem(noRule.data(), noRule.size()), "");
+    const Bytes broken = ValidCatalog("Plural-Forms: nplurals=2; plural=n = 1;\n");
+    EXPECT_EQ(CatalogProblem(broken.data(), broken.size()), "its plural expression is not a well-formed plural rule");
+}
+
 // The installed translations skip a damaged catalog with one line on stderr and still load
 // the sound ones beside it, from the folder the toolkit's loader would use.
 TEST(CheckedCatalogLoader, SkipsADamagedCatalogAndLoadsTheOthers) {
