@@ -44,6 +44,11 @@ InstanceServer::~InstanceServer() {
     while (!m_clients.empty()) Drop(m_clients.begin()->first);
     if (m_listenWatch) g_source_remove(m_listenWatch);
     if (m_listen >= 0) close(m_listen);
+    // The socket goes with the instance, unless another has put its own in its place since.
+    struct stat st{};
+    if (!m_file.empty() && lstat(m_file.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+        st.st_dev == m_fileDev && st.st_ino == m_fileIno)
+        unlink(m_file.c_str());
 }
 
 bool InstanceServer::Create(const wxString& path) {
@@ -71,6 +76,11 @@ bool InstanceServer::Create(const wxString& path) {
         return false;
     }
     m_listen = fd;
+    if (lstat(file.c_str(), &st) == 0) {
+        m_file = file;
+        m_fileDev = st.st_dev;
+        m_fileIno = st.st_ino;
+    }
     m_listenWatch = g_unix_fd_add(fd, G_IO_IN, reinterpret_cast<GUnixFDSourceFunc>(OnListenReady),
                                   this);
     return true;

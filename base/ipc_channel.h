@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <sys/types.h>
 #include <wx/string.h>
 
 #include "base/ipc_request.h"
@@ -53,6 +54,10 @@ private:
 
     Handler m_handler;
     int m_listen = -1;
+    // The socket file this server made, to remove as it ends.
+    std::string m_file;
+    dev_t m_fileDev = 0;
+    ino_t m_fileIno = 0;
     unsigned m_listenWatch = 0;
     std::map<int, Client> m_clients;
 };

@@ -134,6 +134,7 @@ print(s.recv(64).decode().strip())' "$socket" | grep -qx refused || ql_fail "an 
 cli 0 --pause 30
 cli 0 --quit
 ql_app_wait_exit 10 "$QL_APP_PID" || ql_fail "--quit did not end the program"
+[ ! -e "$socket" ] || ql_fail "the instance channel's socket was left behind: $(ls -l "$socket")"
 ! grep -rqi pause "$(core_user_ini)" || ql_fail "the pause went into the settings: $(cat "$(core_user_ini)")"
 core_start
 core_input move 370 300
