@@ -12,7 +12,8 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" -j"$jobs"
 
 cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DQUIETLIGHT_SANITIZE=ON >/dev/null
-cmake --build "$root/build-sanitize" -j"$jobs" --target unit_tests network_tests
+# The program too: a unit test reads what the resident executable links.
+cmake --build "$root/build-sanitize" -j"$jobs" --target unit_tests network_tests quietlight
 
 # The fuzz targets, built with clang, replay their seed corpora and saved findings.
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
