@@ -22,14 +22,15 @@ expect_kinds() {
     [[ $got == "$want" ]] || ql_fail "menu rows read '$got', expected '$want'"
 }
 
-# Rows: title, Set Delay, Set Opacity, Dim Now | Start Automatically, Check
-# for Update at Startup, Check for Update Now..., Language | Help, About, Quit.
-rows() { printf 'text text text text %s %s text text text text text' "$1" "$2"; }
+# Rows: title, Set Delay, Set Opacity, Dim Now, Pause Dimming | Start
+# Automatically, Check for Update at Startup, Check for Update Now..., Language |
+# Help, About, Quit.
+rows() { printf 'text text text text text %s %s text text text text text' "$1" "$2"; }
 
 ql_desktop_start --tray --wm
 autostart=$XDG_CONFIG_HOME/autostart/Quietlight.desktop
 
-# ---- a fresh account: eleven rows, the two check boxes where they belong, empty
+# ---- a fresh account: twelve rows, the two check boxes where they belong, empty
 tray_start
 tray_open_menu
 expect_kinds "$(rows unchecked unchecked)"
