@@ -1,5 +1,7 @@
 #include "dimmer/wayland_idle_watch.h"
 
+#include <algorithm>
+
 #include <gdk/gdk.h>
 #include <gdk/gdkwayland.h>
 #include <wayland-client.h>
@@ -86,7 +88,11 @@ void WaylandIdleWatch::WatchDelay(std::uint32_t delayMs, std::function<void()> o
     m_onIdle = std::move(onIdle);
     if (m_delaySet && delayMs == m_idle.DelayMs()) return;
     DestroyNotification(m_delayNotification);
-    m_delayNotification = MakeNotification(delayMs, Role::Delay);
+    // Compositors time their notifications with coarse timers (KWin's may fire a few
+    // milliseconds, up to a few percent, early) and the screen must never dim before the delay:
+    // the notification is asked for a little after it, 5 % of the delay and at most a second.
+    const std::uint32_t guardMs = std::min<std::uint32_t>(delayMs / 20, 1000);
+    m_delayNotification = MakeNotification(delayMs + guardMs, Role::Delay);
     m_idle.Restart(MonotonicTickCount(), delayMs);
     m_delaySet = true;
 }
