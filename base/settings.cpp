@@ -26,8 +26,8 @@ const wxString kCustomColors = "NPrefs/custom_colors/";
 const wxString kAppInts = "NPrefs/app_ints/";
 const wxString kAppStrings = "NPrefs/app_strings/";
 
-// The first two numbered integers are the delay and the opacity; the rest are kept.
-constexpr int kFirstSpareInt = 2;
+// The first three numbered integers are the delay, the opacity and the fade; the rest are kept.
+constexpr int kFirstSpareInt = 3;
 
 // The toolkit's own integer reads accept text such as "12abc" or values past 32 bits, and
 // assert on the latter; every number goes through ParsePrefInt instead.
@@ -75,6 +75,7 @@ void ReadLists(wxConfigBase& config, Settings& settings) {
     for (int i = 0; i < 10; ++i) ReadString(config, Indexed(kAppStrings, i), kept.appStrings[i]);
     ReadInt(config, Indexed(kAppInts, 0), settings.delaySeconds);
     ReadInt(config, Indexed(kAppInts, 1), settings.opacity);
+    ReadInt(config, Indexed(kAppInts, 2), settings.fadeMs);
     for (int i = kFirstSpareInt; i < 10; ++i)
         ReadInt(config, Indexed(kAppInts, i), kept.spareInts[i - kFirstSpareInt]);
 }
@@ -103,6 +104,7 @@ void WriteLists(wxConfigBase& config, const Settings& settings) {
     for (int i = 0; i < 10; ++i) config.Write(Indexed(kAppStrings, i), kept.appStrings[i]);
     config.Write(Indexed(kAppInts, 0), settings.delaySeconds);
     config.Write(Indexed(kAppInts, 1), settings.opacity);
+    config.Write(Indexed(kAppInts, 2), settings.fadeMs);
     for (int i = kFirstSpareInt; i < 10; ++i)
         config.Write(Indexed(kAppInts, i), kept.spareInts[i - kFirstSpareInt]);
 }
@@ -112,6 +114,7 @@ void WriteLists(wxConfigBase& config, const Settings& settings) {
 void Settings::KeepInRange() {
     if (!kDelayRange.Holds(delaySeconds)) delaySeconds = kDelayRange.fallback;
     if (!kOpacityRange.Holds(opacity)) opacity = kOpacityRange.fallback;
+    if (!kFadeRange.Holds(fadeMs)) fadeMs = kFadeRange.fallback;
 }
 
 bool ParsePrefInt(const wxString& text, int& value) {

@@ -17,6 +17,8 @@ struct SettingRange {
 
 constexpr SettingRange kDelayRange{10, 3600, 600};   // idle delay, seconds
 constexpr SettingRange kOpacityRange{100, 255, 200}; // overlay opacity, 255 opaque
+// How long the overlay takes to rise from clear to its opacity, milliseconds; 0 dims in one step.
+constexpr SettingRange kFadeRange{0, 10000, 2000};
 
 // Entries of earlier versions, read and written back unchanged.
 struct KeptEntries {
@@ -34,18 +36,21 @@ struct KeptEntries {
     std::array<int, 10> customColors = {-4144960, -2039594, -8355585, -8339201, -16744448,
                                         -8323200, -32640,   -8355840, -16744320, -8388544};
     std::array<wxString, 10> appStrings;
-    std::array<int, 8> spareInts = {};   // "app_ints/2" to "app_ints/9"
+    std::array<int, 7> spareInts = {};   // "app_ints/3" to "app_ints/9"
 };
 
 struct Settings {
     int delaySeconds = -1;               // "app_ints/0"; in kDelayRange once checked
     int opacity = 0;                     // "app_ints/1"; in kOpacityRange once checked
+    // "app_ints/2"; in kFadeRange once checked. A file without it fades as the default does; files
+    // of versions before the fade hold 0 there, and so keep dimming in one step.
+    int fadeMs = kFadeRange.fallback;
     // The display language as stored ("lang_affichage"): 0 the system's, 57 English, 79 French.
     int language = 0;
     bool checkUpdateAtStartup = false;   // "auto_update"
     KeptEntries kept;
 
-    // Replaces a delay or an opacity outside its range by its fallback.
+    // Replaces a delay, an opacity or a fade length outside its range by its fallback.
     void KeepInRange();
 };
 

@@ -6,6 +6,7 @@
 #include "base/app_names.h"
 #include "base/settings.h"
 #include "dimmer/dim_decision.h"
+#include "dimmer/overlay_fade.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ Dimmer::Dimmer(DesktopBackends backends, const Settings& settings)
     : wxFrame(),
       m_opacity(settings.opacity),
       m_askAgain(),
+      m_fadeMs(static_cast<std::uint32_t>(settings.fadeMs)),
+      m_fadeStep(),
       m_platform(std::move(backends.platform)),
       m_inputWake(std::move(backends.inputWake)),
       m_idleAlarm(std::move(backends.idleAlarm)),
@@ -50,8 +53,10 @@ Dimmer::Dimmer(DesktopBackends backends, const Settings& settings)
     m_watch.inputWake = m_inputWake != nullptr;
 
     m_askAgain.SetOwner(this, wxID_ANY);
+    m_fadeStep.SetOwner(this, wxID_ANY);
     Bind(wxEVT_CLOSE_WINDOW, &Dimmer::OnClose, this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Decide(); });
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Decide(); }, m_askAgain.GetId());
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnFadeStep(); }, m_fadeStep.GetId());
     BindOverlayInput(*this);
     // Sources that notify start watching now, before any "Dim Now" can come.
     WatchIdle();
@@ -73,15 +78,42 @@ void Dimmer::ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs) {
     // Nothing can cover this desktop (said once at start-up).
     if (!m_placement) return;
     m_askAgain.Stop();
+    const bool wasDimmed = m_watch.dimmed;
     m_watch.dimStart = now;
     m_watch.inputGraceMs = inputGraceMs;
     m_watch.dimmed = true;
+    // A fade needs a compositor to show the steps between: without one (X11 alone) the overlay
+    // is opaque whatever its opacity, and appears at once as it always did. A screen dimmed
+    // already ("Dim Now" again) stays as it is.
+    if (!wasDimmed && m_fadeMs > 0 && CanSetTransparent()) {
+        m_fadeStart = now;
+        m_fadeOpacity = FadeAt(0, m_fadeMs, m_opacity).opacity;
+        m_fadeStep.Start(static_cast<int>(kFadeStepMs));
+    }
     CoverMonitors();
     if (!ArmInputWake()) AskAgainAfter(kAskAgainMs);
 }
 
+void Dimmer::OnFadeStep() {
+    if (!m_watch.dimmed) {
+        m_fadeStep.Stop();
+        return;
+    }
+    const FadeFrame frame = FadeAt(m_platform->GetTickCount() - m_fadeStart, m_fadeMs, m_opacity);
+    if (frame.opacity != m_fadeOpacity) {
+        m_fadeOpacity = frame.opacity;
+        const auto alpha = static_cast<wxByte>(frame.opacity);
+        SetTransparent(alpha);
+        for (wxFrame* overlay : m_monitorOverlays) overlay->SetTransparent(alpha);
+    }
+    // The target reached, nothing runs until the next input.
+    if (frame.done) m_fadeStep.Stop();
+}
+
 void Dimmer::HideOverlay() {
     m_watch.dimmed = false;
+    // Lit at once, whatever the fade had reached.
+    m_fadeStep.Stop();
     if (m_inputWake) m_inputWake->Disarm();
     HideOverlays();
     // Sent now rather than when the toolkit next flushes: the user is waiting for the screen.
@@ -114,8 +146,8 @@ void Dimmer::CoverMonitors() {
             overlay.Raise();
         } else {
             // Every overlay takes the opacity in force as it is shown (the prompt sets only this
-            // frame's at once).
-            overlay.SetTransparent(static_cast<wxByte>(m_opacity));
+            // frame's at once), or the fade's while it runs.
+            overlay.SetTransparent(static_cast<wxByte>(OpacityNow()));
             m_placement->show(overlay, index, monitors[i]);
         }
     }
@@ -199,6 +231,7 @@ void Dimmer::OnOverlayInput(wxEvent& event) {
 
 void Dimmer::OnClose(wxCloseEvent& event) {
     m_askAgain.Stop();
+    m_fadeStep.Stop();
     if (m_idleAlarm) m_idleAlarm->Stop();
     event.Skip();
 }
@@ -212,5 +245,6 @@ void Dimmer::SetDelay(int seconds) {
 
 void Dimmer::SetOpacity(int opacity) {
     m_opacity = opacity;
-    SetTransparent(static_cast<wxByte>(opacity));
+    // During a fade its next step heads for the new opacity.
+    if (!m_fadeStep.IsRunning()) SetTransparent(static_cast<wxByte>(opacity));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The dimmer: borderless, black, translucent, always-on-top frames covering every monitor (this
 // frame the first, frames of its own the others), hidden most of the time, shown after the idle
-// delay and hidden at the first input.
+// delay, rising from clear to the opacity over the fade, and hidden at once at the first input.
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +22,7 @@ struct Settings;
 class Dimmer : public wxFrame {
 public:
     // `backends.overlay` null: this session cannot be dimmed; the menu works all the same. The
-    // delay and the opacity of `settings` are in range.
+    // delay, the opacity and the fade length of `settings` are in range.
     Dimmer(DesktopBackends backends, const Settings& settings);
     ~Dimmer() override;
 
@@ -59,6 +59,10 @@ private:
     void OnMonitorsChanged();
     void ShowOverlay(std::uint32_t now, std::uint32_t inputGraceMs);
     void HideOverlay();
+    // One step of the fade: every shown overlay takes the opacity due now.
+    void OnFadeStep();
+    // The opacity a newly shown overlay takes: the fade's current one while it runs.
+    int OpacityNow() const { return m_fadeStep.IsRunning() ? m_fadeOpacity : m_opacity; }
     // Creates `overlay` (made with its default constructor) as an overlay frame.
     void CreateOverlay(wxFrame& overlay, wxWindow* parent);
 
@@ -68,6 +72,13 @@ private:
     int m_opacity;
     // One-shot: set only when nothing else will call the decision in time (see DimDecision).
     wxTimer m_askAgain;
+
+    // The fade: its length (0: none), and while it runs its step timer, when it began (tick
+    // count) and the opacity the shown overlays have. The timer runs only during a fade.
+    std::uint32_t m_fadeMs;
+    wxTimer m_fadeStep;
+    std::uint32_t m_fadeStart = 0;
+    int m_fadeOpacity = 0;
 
     std::unique_ptr<DimPlatform> m_platform;
     std::unique_ptr<InputWake> m_inputWake;

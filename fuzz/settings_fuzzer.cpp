@@ -53,7 +53,7 @@ Entries Writable(const Entries& entries) {
 bool Same(const Settings& a, const Settings& b) {
     const KeptEntries& x = a.kept;
     const KeptEntries& y = b.kept;
-    return a.delaySeconds == b.delaySeconds && a.opacity == b.opacity &&
+    return a.delaySeconds == b.delaySeconds && a.opacity == b.opacity && a.fadeMs == b.fadeMs &&
            a.language == b.language && a.checkUpdateAtStartup == b.checkUpdateAtStartup &&
            x.unitSystem == y.unitSystem && x.decimalSeparator == y.decimalSeparator &&
            x.dateSeparator == y.dateSeparator && x.frameX == y.frameX && x.frameY == y.frameY &&

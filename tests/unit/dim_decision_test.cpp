@@ -252,20 +252,23 @@ TEST(DimDecision, AnUnknownIdleTimeNeitherDimsNorUndims) {
     EXPECT_TRUE(result.idleKnown);
 }
 
-TEST(DimDecision, StoredDelayAndOpacityOutsideTheirRangesFallBackToDefaults) {
+TEST(DimDecision, StoredDelayOpacityAndFadeOutsideTheirRangesFallBackToDefaults) {
     struct Case {
-        int delay, opacity, expectedDelay, expectedOpacity;
+        int delay, opacity, fade, expectedDelay, expectedOpacity, expectedFade;
     } cases[] = {
-        {10, 100, 10, 100},   {3600, 255, 3600, 255}, {9, 99, 600, 200},
-        {3601, 256, 600, 200}, {-1, 0, 600, 200},     {600, 200, 600, 200},
-        {2147483647, -2147483647 - 1, 600, 200},
+        {10, 100, 0, 10, 100, 0},          {3600, 255, 10000, 3600, 255, 10000},
+        {9, 99, -1, 600, 200, 2000},       {3601, 256, 10001, 600, 200, 2000},
+        {-1, 0, 2000, 600, 200, 2000},     {600, 200, 1, 600, 200, 1},
+        {2147483647, -2147483647 - 1, -2147483647 - 1, 600, 200, 2000},
     };
     for (const Case& c : cases) {
         Settings settings;
         settings.delaySeconds = c.delay;
         settings.opacity = c.opacity;
+        settings.fadeMs = c.fade;
         settings.KeepInRange();
         EXPECT_EQ(settings.delaySeconds, c.expectedDelay) << c.delay;
         EXPECT_EQ(settings.opacity, c.expectedOpacity) << c.opacity;
+        EXPECT_EQ(settings.fadeMs, c.expectedFade) << c.fade;
     }
 }

@@ -97,7 +97,8 @@ TEST_F(SettingsTest, FirstRunWritesAllFiftyEntriesWithBuiltInValues) {
     const std::string ini = ReadFile(local());
     EXPECT_EQ(CountEntries(ini), 50) << ini;
     EXPECT_NE(ini.find("auto_update=0"), std::string::npos);
-    EXPECT_NE(ini.find("[NPrefs/app_ints]\n0=-1\n1=0\n"), std::string::npos) << ini;
+    // The fade is on for a new user; the entry after it is a kept one.
+    EXPECT_NE(ini.find("[NPrefs/app_ints]\n0=-1\n1=0\n2=2000\n3=0\n"), std::string::npos) << ini;
     EXPECT_NE(ini.find("decimal_separator=,"), std::string::npos);
 }
 
