@@ -118,7 +118,7 @@ cli 0 --dim-now
 # instance did not wait for it (a time bound would not tell, on a loaded machine).
 ! grep -q 'no request came in time' "$QL_APP_ERR" ||
     ql_fail "--dim-now was answered only after the silent client was dropped"
-tray_expect_dim_kept 0.3
+tray_expect_dim_kept 0.5
 tray_expect_undim_by_input core_input move 360 300
 grep -q 'the request is too long' "$QL_APP_ERR" || ql_fail "the megabyte was not refused on stderr"
 ql_wait_until 5 grep -q 'refused a client of the instance channel: no request came in time' "$QL_APP_ERR" ||

@@ -34,8 +34,9 @@ expect_dimmed() {
         ql_fail "overlay is not on top: covered by $(ql_window_is_topmost "$ov")"
     local point
     for point in "$(( W / 2 )) $(( H - 20 ))" "5 5" "$(( W - 5 )) $(( H - 5 ))" "$other_x $other_y"; do
+        # (The first one through the default fade of 2 s.)
         # shellcheck disable=SC2086  # "X Y"
-        ql_wait_until 3 ql_pixel_near $point "$grey" 3 ||
+        ql_wait_until 5 ql_pixel_near $point "$grey" 3 ||
             ql_fail "pixel at $point reads $(ql_pixel $point), expected about $grey"
     done
     ql_wait_until 3 ql_cursor_hidden || ql_fail "pointer visible over the overlay: $("$QL_XPROBE" cursor)"

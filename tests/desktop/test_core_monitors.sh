@@ -45,7 +45,8 @@ expect_covered() {
         read -r x y w h <<<"$area"
         for point in "$(( x + w / 2 )) $(( y + h / 2 ))" "$(( x + w - 5 )) $(( y + h - 5 ))"; do
             # shellcheck disable=SC2086  # "X Y"
-            ql_wait_until 3 ql_pixel_near $point "$GREY" 3 ||
+            # (Through the default fade of 2 s.)
+            ql_wait_until 5 ql_pixel_near $point "$GREY" 3 ||
                 ql_fail "pixel at $point reads $(ql_pixel $point), expected about $GREY"
         done
     done

@@ -46,7 +46,12 @@ colours() {
         printf '(%s) %s; ' "$p" "$(rgb $p)"
     done
 }
-centre_dimmed() { ql_gnome_rgb_near 640 400 "$GREY" "$GREY" "$GREY" 3; }
+# The dimming has begun at the centre: darker than white by more than the reading's noise (the
+# first steps of the fade).
+centre_darkened() {
+    local r
+    read -r r _ < <(ql_gnome_rgb 640 400) && [[ $r =~ ^[0-9]+$ ]] && (( r <= 247 ))
+}
 
 ql_wait_until 10 screen_is 255 255 255 || ql_fail "the Wayland window does not fill the screen: $(colours)"
 
@@ -60,13 +65,15 @@ core_write "$(core_global_ini)" '[NPrefs/app_ints]' '0=10'
 T_INPUT=
 expect_idle_dimming() {
     local t1 waited
-    ql_wait_until "$DIM_HIGH" centre_dimmed ||
+    ql_wait_until "$DIM_HIGH" centre_darkened ||
         ql_fail "not dimmed ${DIM_HIGH} s after the last input: $(colours)"
     _ql_now; t1=$_QL_NOW
     waited=$(( (t1 - T_INPUT) / 1000 ))
     (( waited >= DIM_LOW * 1000 )) || ql_fail "dimmed after ${waited} ms, before the ${DIM_LOW} s delay"
     ql_log "dimmed ${waited} ms after the last input"
-    ql_wait_until 3 screen_is "$GREY" "$GREY" "$GREY" || ql_fail "not every point is dimmed: $(colours)"
+    # Once the fade (the default one, 2 s) is through.
+    ql_wait_until 5 screen_is "$GREY" "$GREY" "$GREY" ||
+        ql_fail "not every point is dimmed: $(colours)"
     core_overlay_shown || ql_fail "no overlay window mapped on the XWayland display"
 }
 input() {

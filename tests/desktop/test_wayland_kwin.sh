@@ -51,7 +51,8 @@ expect_undimmed() {
 # is a second, short notification)
 _ql_as timeout 10 "$QL_PYTHON" "$FIXTURES/tray_sni_menu.py" click "$ITEM" "Dim Now" ||
     ql_fail "the click on Dim Now was refused"
-ql_wait_until 3 all_dimmed || ql_fail "Dim Now did not dim both outputs: $(wayland_greys "${ALL[@]}")"
+ql_wait_until $(( WAYLAND_FADE_S + 3 )) all_dimmed ||
+    ql_fail "Dim Now did not dim both outputs: $(wayland_greys "${ALL[@]}")"
 if ql_wait_until 0.6 ! all_dimmed; then ql_fail "Dim Now undimmed by itself"; fi
 
 # ---- a key press undims at once; the full delay runs again from it

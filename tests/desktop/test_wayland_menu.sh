@@ -56,7 +56,9 @@ both_at() { ql_sway_grey_near HEADLESS-1 640 400 "$1" 3 && ql_sway_grey_near HEA
 # is taken for the end of the click that chose it); then a key takes it away.
 dim_now() {
     sni click "$ITEM" "Dim Now" || ql_fail "the click on Dim Now was refused"
-    ql_wait_until 3 both_at "$1" || ql_fail "Dim Now did not dim both outputs to $1: $(greys)"
+    # Through the fade.
+    ql_wait_until $(( WAYLAND_FADE_S + 3 )) both_at "$1" ||
+        ql_fail "Dim Now did not dim both outputs to $1: $(greys)"
     if [[ -n ${2-} ]]; then
         # Taken by the desktop's user into the sandbox, then kept by the test.
         mkdir -p "$QL_ARTIFACTS"
