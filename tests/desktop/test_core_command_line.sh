@@ -132,7 +132,7 @@ PY
         xdotool key Escape
         ql_wait_until 5 _ql_no_popup_menu || ql_fail "the tray menu did not close"
     else
-        tray_expect_dim_kept 0.3
+        tray_expect_dim_kept 0.5  # past the 0.4 s in which input belongs to the command
         tray_expect_undim_by_input core_input move 360 300
     fi
     ql_wait_until 5 dropped_since || ql_fail "the silent client was not refused on stderr"
