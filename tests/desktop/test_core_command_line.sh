@@ -100,7 +100,16 @@ tray_expect_undim_by_input core_input move 350 300
 
 # ---- silent and flooding clients hold up neither the menu nor dimming
 socket=$XDG_RUNTIME_DIR/quietlight-$(id -un)
-"$QL_PYTHON" - "$socket" >"$TMPDIR/clients.out" <<'PY' &
+too_slow='refused a client of the instance channel: no request came in time'
+dropped() { grep -c "$too_slow" "$QL_APP_ERR" || true; }
+dropped_since() { (( $(dropped) > before )); }
+# One round per probe, each with fresh clients, so that a slow menu on a
+# loaded machine cannot use up the time of the next probe. A probe must be
+# done while the silent client still waits for its time to run out: then the
+# instance did not wait for it (a time bound would not tell, on a loaded machine).
+for probe in menu dim-now; do
+    before=$(dropped)
+    "$QL_PYTHON" - "$socket" >"$TMPDIR/clients.out" <<'PY' &
 import socket, sys, time
 flood = socket.socket(socket.AF_UNIX); flood.connect(sys.argv[1])
 try:
@@ -111,19 +120,26 @@ silent = socket.socket(socket.AF_UNIX); silent.connect(sys.argv[1]); silent.send
 print("ready", flush=True)
 time.sleep(120)  # held open until the test has seen the refusals
 PY
-clients=$!
-ql_wait_until 10 grep -qx ready "$TMPDIR/clients.out" || ql_fail "the slow clients did not connect"
-cli 0 --dim-now
-# Taken while the silent client still waited for its time to run out: the
-# instance did not wait for it (a time bound would not tell, on a loaded machine).
-! grep -q 'no request came in time' "$QL_APP_ERR" ||
-    ql_fail "--dim-now was answered only after the silent client was dropped"
-tray_expect_dim_kept 0.5
-tray_expect_undim_by_input core_input move 360 300
+    clients=$!
+    ql_wait_until 10 grep -qx ready "$TMPDIR/clients.out" || ql_fail "the slow clients did not connect"
+    if [[ $probe == menu ]]; then
+        ql_open_tray_menu "$CORE_ICON" 2 >/dev/null || ql_fail "the tray menu did not open beside the slow clients"
+    else
+        cli 0 --dim-now
+    fi
+    (( $(dropped) == before )) || ql_fail "$probe was answered only after the silent client was dropped"
+    if [[ $probe == menu ]]; then
+        xdotool key Escape
+        ql_wait_until 5 _ql_no_popup_menu || ql_fail "the tray menu did not close"
+    else
+        tray_expect_dim_kept 0.5  # past the 0.4 s in which input belongs to the command
+        tray_expect_undim_by_input core_input move 360 300
+    fi
+    ql_wait_until 5 dropped_since || ql_fail "the silent client was not refused on stderr"
+    kill "$clients" 2>/dev/null || true
+    wait "$clients" 2>/dev/null || true
+done
 grep -q 'the request is too long' "$QL_APP_ERR" || ql_fail "the megabyte was not refused on stderr"
-ql_wait_until 5 grep -q 'refused a client of the instance channel: no request came in time' "$QL_APP_ERR" ||
-    ql_fail "the silent client was not refused on stderr"
-kill "$clients" 2>/dev/null || true
 # An unknown request is refused too.
 "$QL_PYTHON" -c '
 import socket, sys

@@ -6,7 +6,8 @@
 # (Dim Now: it stays until a key undims; a screenshot of the first is kept as
 # first-dim-now.png among the artifacts); the delay and opacity prompts,
 # answered from the keyboard, take effect (both outputs dim the new delay after
-# the last input, and the next dimming has the new opacity); Quit, chosen with
+# the last input, and the next dimming has the new opacity); a pause from the
+# menu keeps idle dimming off until Resume Dimming; Quit, chosen with
 # the delay prompt open, ends the program with the settings written.
 
 source "$(dirname "$0")/lib/sway_harness.sh"
@@ -97,6 +98,19 @@ ql_wait_until 1.5 both_at 255 || ql_fail "a key did not undim: $(greys)"
 
 answer "Set Opacity" "Quietlight - Set Opacity" 150
 dim_now 105
+
+# ---- pausing from the menu waybar shows: no idle dimming while paused, Dim
+# Now still dims; after Resume Dimming the delay counts from the resume
+sni click "$ITEM" "Pause until Quietlight Restarts" || ql_fail "the click on the pause was refused"
+dim_now 105
+# Past the delay after the key that ended Dim Now: the compositor's idle
+# notification has come and gone, so only the resume can start the next count.
+if ql_wait_until 13 ! both_at 255; then ql_fail "dimmed while paused: $(greys)"; fi
+sni click "$ITEM" "Resume Dimming" || ql_fail "the click on Resume Dimming was refused"
+_ql_now; WAYLAND_LAST_INPUT=$_QL_NOW WAYLAND_DIMMED=105
+wayland_expect_idle_dimming 10 12.5 "HEADLESS-1 640 400" "HEADLESS-1 640 400" "HEADLESS-2 512 384"
+ql_wl_key space
+ql_wait_until 1.5 both_at 255 || ql_fail "a key did not undim: $(greys)"
 
 # ---- Quit, chosen while the delay prompt is open with a value typed but not accepted: the
 # prompt goes as if cancelled and the program ends as always.
