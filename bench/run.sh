@@ -334,14 +334,16 @@ fade_extra() {
     paste "$BENCH_TMP/fadecpu-lit-$1" "$BENCH_TMP/fadecpu-fade-$1" "$BENCH_TMP/fadecpu-dimmed-$1" |
         awk '{printf "%.1f\n", $2 - ($1 + $3) / 2}' | bench_stats
 }
-# Undim figures of the undim-fade trials of one file whose lines match $2: "n median max failed
-# greys", the greys at the input listed.
+# Undim figures of the undim-fade trials of one file whose lines match $2, as table cells:
+# trials, median and max to the unmapping, median and max to the lit pixel, failed, the greys
+# at the input.
 undim_fade_row() {
-    local lines n med max
+    local lines n med max lmed lmax
     lines=$(grep -E -- "$2" "$1" || true)
     n=$(grep -c '^undim_ms=[0-9]' <<<"$lines" || true)
     read -r med _ max < <(sed -n 's/^undim_ms=\([0-9][0-9.]*\).*/\1/p' <<<"$lines" | bench_stats)
-    echo "$n | $med | $max | $(grep -c '^undim_ms=NA' <<<"$lines" || true) |" \
+    read -r lmed _ lmax < <(sed -n 's/.* lit_ms=\([0-9][0-9.]*\).*/\1/p' <<<"$lines" | bench_stats)
+    echo "$n | $med | $max | $lmed | $lmax | $(grep -c -e '^undim_ms=NA' -e 'lit_ms=NA' <<<"$lines" || true) |" \
         "$(sed -n 's/.*grey_at_input=\([0-9-]*\).*/\1/p' <<<"$lines" | sort -n | uniq | paste -sd' ' -)"
 }
 
@@ -488,10 +490,11 @@ report="$BENCH_TMP/report.md"
     echo
     echo "Each trial: the probe starts \`quietlight --dim-now\` on a lit screen, waits for the overlay, sends input through" \
         "XTEST (a pointer motion and a Shift key press and release, alternately) at the given time after the start, and" \
-        "times from the input until the overlay is unmapped, as the undim latency above."
+        "times from the input until the overlay is unmapped, as the undim latency above, and until the" \
+        "screen's centre reads lit again (the compositor's repaint; the probe reads it as fast as the X server answers)."
     echo
-    echo "| Input at | input | trials | median ms | max ms | failed | greys at the input (lit: $lit_grey) |"
-    echo "|---|---|---:|---:|---:|---:|---|"
+    echo "| Input at | input | trials | median ms to unmapped | max | median ms to the pixel lit | max | failed | greys at the input (lit: $lit_grey) |"
+    echo "|---|---|---:|---:|---:|---:|---:|---:|---|"
     for at in mid after; do
         for k in "motion|key" motion key; do
             case $at in mid) when="$FADE_MID_MS ms, mid-fade" ;; after) when="$FADE_AFTER_MS ms, fully dimmed" ;; esac

@@ -27,7 +27,8 @@
  *       (a pointer motion in even trials, a Shift key press and release in odd ones, through
  *       XTEST) and prints "undim_ms=<ms> input=motion|key grey_at_input=<v>" as "undim"
  *       does, with the grey of the screen's centre just before the input (between lit and
- *       dimmed when the input came during the fade).
+ *       dimmed when the input came during the fade), and "lit_ms=<ms>": from the input until
+ *       the centre reads as it did before PROGRAM started.
  *
  * A tray icon is a viewable window of the given WM_CLASS (name or class, any case), 16 to 64
  * pixels wide at a non-negative position, inside the window of the tray panel (WM_NAME "panel").
@@ -231,10 +232,29 @@ static int wait_overlay(Display* d, const char* name, Window* overlay, double de
     }
 }
 
+/* The grey value (0 to 255) of the root window's pixel at X,Y, or -1. */
+static int grey_at(Display* d, int x, int y) {
+    XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return -1;
+    const unsigned long p = XGetPixel(img, 0, 0);
+    XDestroyImage(img);
+    const Visual* v = DefaultVisual(d, DefaultScreen(d));
+    const unsigned long masks[3] = {v->red_mask, v->green_mask, v->blue_mask};
+    unsigned c[3];
+    for (int i = 0; i < 3; i++) {
+        unsigned long m = masks[i], x = p & m;
+        while (m && !(m & 1)) m >>= 1, x >>= 1;
+        c[i] = m ? (unsigned)(x * 255 / m) : 0;
+    }
+    return (int)((c[0] * 299 + c[1] * 587 + c[2] * 114 + 500) / 1000);
+}
+
 /* After input sent at T0 to a dimmed screen: waits until OVERLAY is unmapped, checks that it
- * stays unmapped for 300 ms and prints "undim_ms=..." followed by EXTRA. Returns 1 for a
- * failed trial. */
-static int time_undim(Display* d, Window overlay, double t0, double timeout, const char* extra) {
+ * stays unmapped for 300 ms and prints "undim_ms=..." followed by EXTRA. With LIT_GREY >= 0,
+ * also " lit_ms=...": until the centre of the screen reads LIT_GREY again (the compositor's
+ * repaint), NA when not within a second. Returns 1 for a failed trial. */
+static int time_undim(Display* d, Window overlay, double t0, double timeout, const char* extra,
+                      int lit_grey) {
     int failed = 0;
     double undim_ms = -1;
     const double deadline = t0 + timeout;
@@ -250,6 +270,17 @@ static int time_undim(Display* d, Window overlay, double t0, double timeout, con
                 undim_ms = now_ms() - t0;
         }
         if (undim_ms < 0 && !viewable(d, overlay)) undim_ms = now_ms() - t0;
+    }
+    char lit[32] = "";
+    if (undim_ms >= 0 && lit_grey >= 0) {
+        double lit_ms = -1;
+        const int cx = DisplayWidth(d, DefaultScreen(d)) / 2, cy = DisplayHeight(d, DefaultScreen(d)) / 2;
+        for (const double end = now_ms() + 1000; lit_ms < 0 && now_ms() < end;)
+            if (grey_at(d, cx, cy) == lit_grey) lit_ms = now_ms() - t0;
+        if (lit_ms >= 0)
+            snprintf(lit, sizeof lit, " lit_ms=%.1f", lit_ms);
+        else
+            snprintf(lit, sizeof lit, " lit_ms=NA");
     }
     XSelectInput(d, overlay, NoEventMask);
     /* An undim stays: the next dim is a whole delay away. Shown again at once, the overlay
@@ -272,7 +303,7 @@ static int time_undim(Display* d, Window overlay, double t0, double timeout, con
         /* Let the next trial start from an undimmed screen if it can. */
         sleep_ms(1500);
     } else {
-        printf("undim_ms=%.1f%s\n", undim_ms, extra);
+        printf("undim_ms=%.1f%s%s\n", undim_ms, lit, extra);
     }
     fflush(stdout);
     return failed;
@@ -308,27 +339,10 @@ static int cmd_undim(int argc, char** argv) {
         const double t0 = now_ms();
         XTestFakeMotionEvent(d, DefaultScreen(d), cx + shift, cy + shift, CurrentTime);
         XFlush(d);
-        failures += time_undim(d, overlay, t0, timeout, "");
+        failures += time_undim(d, overlay, t0, timeout, "", -1);
         fflush(stdout);
     }
     return failures ? 1 : 0;
-}
-
-/* The grey value (0 to 255) of the root window's pixel at X,Y, or -1. */
-static int grey_at(Display* d, int x, int y) {
-    XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!img) return -1;
-    const unsigned long p = XGetPixel(img, 0, 0);
-    XDestroyImage(img);
-    const Visual* v = DefaultVisual(d, DefaultScreen(d));
-    const unsigned long masks[3] = {v->red_mask, v->green_mask, v->blue_mask};
-    unsigned c[3];
-    for (int i = 0; i < 3; i++) {
-        unsigned long m = masks[i], x = p & m;
-        while (m && !(m & 1)) m >>= 1, x >>= 1;
-        c[i] = m ? (unsigned)(x * 255 / m) : 0;
-    }
-    return (int)((c[0] * 299 + c[1] * 587 + c[2] * 114 + 500) / 1000);
 }
 
 static pid_t start_program(char** argv) {
@@ -411,6 +425,7 @@ static int cmd_undim_fade(int argc, char** argv) {
     Window overlay = None;
     int failures = 0;
     for (int trial = 0; trial < trials; trial++) {
+        const int lit_grey = grey_at(d, cx, cy);
         const double t0 = now_ms();
         const pid_t pid = start_program(argv + 6);
         if (pid < 0) return 2;
@@ -425,7 +440,7 @@ static int cmd_undim_fade(int argc, char** argv) {
         const double wait = t0 + mid - now_ms();
         if (wait > 0) sleep_ms(wait);
         const int grey = grey_at(d, cx, cy);
-        char extra[64];
+        char extra[80];
         const double t_input = now_ms();
         if (trial % 2 == 0) {
             const int step = (trial / 2 % 2) * 20;
@@ -437,7 +452,7 @@ static int cmd_undim_fade(int argc, char** argv) {
         XFlush(d);
         snprintf(extra, sizeof extra, " input=%s grey_at_input=%d at_ms=%.0f",
                  trial % 2 == 0 ? "motion" : "key", grey, t_input - t0);
-        failures += time_undim(d, overlay, t_input, timeout, extra);
+        failures += time_undim(d, overlay, t_input, timeout, extra, lit_grey);
         /* The screen settles lit before the next dimming. */
         sleep_ms(500);
     }
