@@ -69,7 +69,8 @@ bench_panel_listed() {
 }
 
 # Starts Xvfb on a free display, a private session bus, the trayer panel and openbox, in that
-# order. Sets DISPLAY and DBUS_SESSION_BUS_ADDRESS. Uses $BENCH_TMP for its sockets and logs.
+# order. Sets DISPLAY, DBUS_SESSION_BUS_ADDRESS and BENCH_XVFB_PID (the X server's pid). Uses
+# $BENCH_TMP for its sockets and logs.
 # Display numbers are drawn from a high range, away from the :0 that tools assume by default;
 # a number taken by someone else between the check and the start makes Xvfb exit, and the next
 # one is tried.
@@ -82,6 +83,7 @@ bench_start_desktop() {
         bench_spawn "$BENCH_TMP/xvfb.log" Xvfb ":$n" -screen 0 "${size}x24" -noreset -nolisten tcp
         if bench_display_up "$n" "$BENCH_LAST_PID"; then
             export DISPLAY=":$n"
+            BENCH_XVFB_PID=$BENCH_LAST_PID
             break
         fi
         bench_stop "$BENCH_LAST_PID"

@@ -14,7 +14,10 @@
 #               build/bench/bare_tray/bench_bare_tray_update_libs; its start-up row is left out
 #               when it is not built)
 #   QL_VENDOR   the vendor folder of the configuration (default QuietlightProject)
-# Figures can be changed with IDLE_S, STARTUP_RUNS, UNDIM_TRIALS.
+#   XPROBE_BIN  the desktop tests' X probe, which paints the root white for the fade's pixel
+#               readings (default build/tests/desktop/xprobe; without it the compositor's grey
+#               tile stays, and fewer grey levels tell the steps apart)
+# Figures can be changed with IDLE_S, STARTUP_RUNS, UNDIM_TRIALS, FADE_TRIALS.
 # Prints a Markdown report and saves it to bench/results/latest.md.
 set -euo pipefail
 
@@ -36,12 +39,23 @@ BARE_BIN=${BARE_BIN:-$top/build/bench/bare_tray/bench_bare_tray}
 PROBE_BIN=${PROBE_BIN:-$top/build/bench/probe/bench_probe}
 BARE_UPDATE_LIBS_BIN=${BARE_UPDATE_LIBS_BIN:-$top/build/bench/bare_tray/bench_bare_tray_update_libs}
 [[ -x $BARE_UPDATE_LIBS_BIN ]] || BARE_UPDATE_LIBS_BIN=
+XPROBE_BIN=${XPROBE_BIN:-$top/build/tests/desktop/xprobe}
+[[ -x $XPROBE_BIN ]] || XPROBE_BIN=
 QL_VENDOR=${QL_VENDOR:-QuietlightProject}
 if ((quick)); then
     IDLE_S=${IDLE_S:-15} STARTUP_RUNS=${STARTUP_RUNS:-3} UNDIM_TRIALS=${UNDIM_TRIALS:-3}
+    FADE_TRIALS=${FADE_TRIALS:-3}
 else
     IDLE_S=${IDLE_S:-60} STARTUP_RUNS=${STARTUP_RUNS:-10} UNDIM_TRIALS=${UNDIM_TRIALS:-20}
+    FADE_TRIALS=${FADE_TRIALS:-10}
 fi
+# The fade measured: its length (the default) and the window each CPU figure covers, the fade
+# plus a little for its last step and the compositor's last repaint.
+FADE_MS=2000
+FADE_WINDOW_MS=2300
+# Input during the fade comes at its middle; "fully dimmed" input well after its end.
+FADE_MID_MS=1000
+FADE_AFTER_MS=2800
 # The warm-up keeps start-up work out of the idle figures, including what the program does once
 # the session has settled, 30 s after it starts (it may take the screen-saver service then).
 WARMUP_S=35
@@ -228,21 +242,110 @@ done
 
 # ---------------------------------------------------------------- undim latency
 bench_log "undim latency: $UNDIM_TRIALS trials at a 10 s delay (about $((UNDIM_TRIALS * 11)) s)"
+# A white desktop for the fade's pixel readings, painted before the compositor starts, which
+# reads the root's pixmap then (it paints a grey tile without one).
+root_white=no
+if [[ -n $XPROBE_BIN ]] && "$XPROBE_BIN" root-fill white; then root_white=yes; fi
 bench_spawn "$BENCH_TMP/xcompmgr.log" xcompmgr
 pid_cm=$BENCH_LAST_PID
 "$PROBE_BIN" wait-owner _NET_WM_CM_S0 10000 || { bench_log "xcompmgr did not start"; exit 1; }
+# The fade's instance starts now, beside the undim one (a runtime folder and a session bus of
+# its own, as the before build's), so that its warm-up runs during the undim trials.
+fade_bus="unix:path=$BENCH_TMP/bus-fade"
+bench_spawn "$BENCH_TMP/dbus-fade.log" dbus-daemon --session --nofork --nopidfile --address="$fade_bus"
+bench_wait_for 20 test -S "$BENCH_TMP/bus-fade" || { bench_log "fade session bus did not start"; exit 1; }
+mkdir -m 700 "$BENCH_TMP/run-fade"
+cfg_fade="$BENCH_TMP/cfg-fade"
+new_config "$cfg_fade" 3600
+echo "2=$FADE_MS" >>"$cfg_fade/$QL_VENDOR/Quietlight/Quietlight.ini"
+fade_env=(XDG_CONFIG_HOME="$cfg_fade" XDG_RUNTIME_DIR="$BENCH_TMP/run-fade" DBUS_SESSION_BUS_ADDRESS="$fade_bus")
+XDG_CONFIG_HOME="$cfg_fade" XDG_RUNTIME_DIR="$BENCH_TMP/run-fade" DBUS_SESSION_BUS_ADDRESS="$fade_bus" \
+    bench_spawn "$BENCH_TMP/fade-ql.log" "$QL_BIN"
+pid_fade=$BENCH_LAST_PID
+fade_started=$SECONDS
 cfg="$BENCH_TMP/cfg-undim"
 new_config "$cfg" 10
 XDG_CONFIG_HOME="$cfg" bench_spawn "$BENCH_TMP/undim-ql.log" "$QL_BIN"
 pid_ql=$BENCH_LAST_PID
-"$PROBE_BIN" wait-icon quietlight 1 20000 || { bench_log "quietlight shows no tray icon"; exit 1; }
+"$PROBE_BIN" wait-icon quietlight 2 20000 || { bench_log "quietlight shows no tray icon"; exit 1; }
 "$PROBE_BIN" undim Quietlight "$UNDIM_TRIALS" 40 >"$BENCH_TMP/undim.out" || true
 bench_stop "$pid_ql"
-bench_stop "$pid_cm"
 clear_runtime >/dev/null
 undim_fail=$(grep -c 'undim_ms=NA' "$BENCH_TMP/undim.out" || true)
 read -r ud_med ud_min ud_max < <(sed -n 's/^undim_ms=\([0-9][0-9.]*\).*/\1/p' "$BENCH_TMP/undim.out" | bench_stats)
 ud_n=$(grep -c '^undim_ms=[0-9]' "$BENCH_TMP/undim.out" || true)
+
+# ---------------------------------------------------------------- the fade
+# One instance at a 3600 s delay, dimmed by "--dim-now". Each trial measures three windows of
+# FADE_WINDOW_MS in a row, with the probe reading the centre pixel every millisecond in each (so
+# that its load on the X server is the same in all three): lit, the fade (the probe starts
+# "quietlight --dim-now" at its start) and fully dimmed; then input lights the screen again.
+# CPU of the program, the compositor and the X server over each window, from the scheduler.
+bench_log "fade: $FADE_TRIALS trials of ${FADE_MS} ms, then undim during it ($((FADE_TRIALS * 2)) trials)"
+pid_xvfb=$BENCH_XVFB_PID
+fade_load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+while ((SECONDS - fade_started < WARMUP_S)); do sleep 1; done   # past its settling work
+kill -0 "$pid_fade" || { bench_log "the fade's instance ended"; exit 1; }
+probe_field() { sed -n "s/^$1=//p" "$2"; }
+lit_grey=$("$PROBE_BIN" fade 0 | sed -n 's/^end_grey=//p')
+screen_lit() { [[ $("$PROBE_BIN" fade 0 | sed -n 's/^end_grey=//p') == "$lit_grey" ]]; }
+fade_procs=(ql cm xvfb)
+declare -A fade_pid=([ql]=$pid_fade [cm]=$pid_cm [xvfb]=$pid_xvfb)
+for w in lit fade dimmed; do for p in "${fade_procs[@]}"; do : >"$BENCH_TMP/fadecpu-$w-$p"; done; done
+: >"$BENCH_TMP/fade-extra"
+fade_fail=0
+for ((trial = 0; trial < FADE_TRIALS; trial++)); do
+    for w in lit fade dimmed; do
+        declare -A c0=()
+        for p in "${fade_procs[@]}"; do c0[$p]=$(bench_cpu_sched_ms "${fade_pid[$p]}"); done
+        if [[ $w == fade ]]; then
+            "$PROBE_BIN" fade "$FADE_WINDOW_MS" -- /usr/bin/env "${fade_env[@]}" "$QL_BIN" --dim-now \
+                >"$BENCH_TMP/fade-$trial.out"
+        else
+            "$PROBE_BIN" fade "$FADE_WINDOW_MS" >"$BENCH_TMP/fade-$w-$trial.out"
+        fi
+        for p in "${fade_procs[@]}"; do
+            awk -v a="${c0[$p]}" -v b="$(bench_cpu_sched_ms "${fade_pid[$p]}")" 'BEGIN {printf "%.1f\n", b - a}' \
+                >>"$BENCH_TMP/fadecpu-$w-$p"
+        done
+    done
+    out="$BENCH_TMP/fade-$trial.out"
+    if [[ $(probe_field client_exit "$out") != 0 || $(probe_field changes "$out") == 0 ]]; then
+        fade_fail=$((fade_fail + 1))
+        bench_log "  fade trial $trial: $(tr '\n' ' ' <"$out")"
+    fi
+    xdotool mousemove_relative -- 7 7
+    bench_wait_for 5 screen_lit || { bench_log "the screen is not lit after the fade trial $trial"; exit 1; }
+done
+# Undim during the fade and when fully dimmed, the same way: the probe starts "--dim-now" and
+# sends a pointer motion or a key press (alternately) FADE_MID_MS or FADE_AFTER_MS later.
+"$PROBE_BIN" undim-fade Quietlight "$FADE_TRIALS" "$FADE_MID_MS" -- /usr/bin/env "${fade_env[@]}" \
+    "$QL_BIN" --dim-now >"$BENCH_TMP/undim-mid.out" || true
+"$PROBE_BIN" undim-fade Quietlight "$FADE_TRIALS" "$FADE_AFTER_MS" -- /usr/bin/env "${fade_env[@]}" \
+    "$QL_BIN" --dim-now >"$BENCH_TMP/undim-after.out" || true
+fade_load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+bench_stop "$pid_fade"
+bench_stop "$pid_cm"
+clear_runtime >/dev/null
+# Per-trial figures of the fade windows, "median min max" each.
+fade_stat() { sed -n "s/^$1=//p" "$BENCH_TMP"/fade-[0-9]*.out | bench_stats; }
+# The fade's extra CPU per trial: the fade window minus the mean of the lit and dimmed ones.
+fade_extra() {
+    paste "$BENCH_TMP/fadecpu-lit-$1" "$BENCH_TMP/fadecpu-fade-$1" "$BENCH_TMP/fadecpu-dimmed-$1" |
+        awk '{printf "%.1f\n", $2 - ($1 + $3) / 2}' | bench_stats
+}
+# Undim figures of the undim-fade trials of one file whose lines match $2, as table cells:
+# trials, median and max to the unmapping, median and max to the lit pixel, failed, the greys
+# at the input.
+undim_fade_row() {
+    local lines n med max lmed lmax
+    lines=$(grep -E -- "$2" "$1" || true)
+    n=$(grep -c '^undim_ms=[0-9]' <<<"$lines" || true)
+    read -r med _ max < <(sed -n 's/^undim_ms=\([0-9][0-9.]*\).*/\1/p' <<<"$lines" | bench_stats)
+    read -r lmed _ lmax < <(sed -n 's/.* lit_ms=\([0-9][0-9.]*\).*/\1/p' <<<"$lines" | bench_stats)
+    echo "$n | $med | $max | $lmed | $lmax | $(grep -c -e '^undim_ms=NA' -e 'lit_ms=NA' <<<"$lines" || true) |" \
+        "$(sed -n 's/.*grey_at_input=\([0-9-]*\).*/\1/p' <<<"$lines" | sort -n | uniq | paste -sd' ' -)"
+}
 
 # ---------------------------------------------------------------- report
 mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
@@ -344,6 +447,61 @@ report="$BENCH_TMP/report.md"
     echo "| $ud_n | $ud_med | $ud_min | $ud_max | $undim_fail |"
     echo
     echo "The latency runs from sending the motion to the X server until the overlay is unmapped."
+    echo "With the fade on (2000 ms, the default) the motion comes as the overlay appears, at the fade's first step."
+    echo
+    echo "## The fade ($FADE_MS ms to opacity 200, xcompmgr running; $FADE_TRIALS trials; load average before: $fade_load_before, after: $fade_load_after)"
+    echo
+    echo "CPU from the scheduler's counts of all threads (\`/proc/PID/task/*/schedstat\`), ms over windows of $FADE_WINDOW_MS ms:" \
+        "lit, from \`quietlight --dim-now\` through the fade, and fully dimmed, one after another in each trial (the" \
+        "short-lived \`--dim-now\` client itself not counted). The fade's cost is the fade window minus the mean of the other two," \
+        "per trial; median (min–max) over the trials."
+    echo
+    echo "| Process | lit window | fade window | dimmed window | one fade costs |"
+    echo "|---|---:|---:|---:|---:|"
+    declare -A fade_label=([ql]="quietlight" [cm]="xcompmgr (the compositor)" [xvfb]="Xvfb (the X server, which renders)")
+    for p in "${fade_procs[@]}"; do
+        line="| ${fade_label[$p]}"
+        for w in lit fade dimmed; do
+            read -r m lo hi < <(bench_stats <"$BENCH_TMP/fadecpu-$w-$p")
+            line+=" | $m ($lo–$hi)"
+        done
+        read -r m lo hi < <(fade_extra "$p")
+        echo "$line | **$m** ($lo–$hi) |"
+    done
+    echo
+    echo "The steps, as a sampler saw them: the probe reads the grey of the screen's centre every millisecond" \
+        "(XGetImage of the root window, which the compositor paints) over the fade window; each change of the value is a" \
+        "step that reached the screen. Background: $( [[ $root_white == yes ]] && echo "white (255), so that each step of" \
+        "1.6 opacity levels moves the grey by about 1.25" || echo "the compositor's grey tile (128: two steps can share a grey" \
+        "value, so the count is a lower bound)")." \
+        "$fade_fail of the trials saw no change or a failed \`--dim-now\`."
+    echo
+    echo "| Figure | median | min | max |"
+    echo "|---|---:|---:|---:|"
+    for f in "start_grey:grey before" "end_grey:grey at the end" "changes:steps seen" \
+        "steps_per_s:steps a second (first to last change)" "max_gap_ms:longest gap between two steps, ms" \
+        "first_ms:\`--dim-now\` started → first step seen, ms" "last_ms:\`--dim-now\` started → last step seen, ms" \
+        "max_sample_gap_ms:the sampler's own longest gap, ms"; do
+        read -r m lo hi < <(fade_stat "${f%%:*}")
+        echo "| ${f#*:} | $m | $lo | $hi |"
+    done
+    echo
+    echo "## Undim during the fade, beside undim when fully dimmed (xcompmgr running)"
+    echo
+    echo "Each trial: the probe starts \`quietlight --dim-now\` on a lit screen, waits for the overlay, sends input through" \
+        "XTEST (a pointer motion and a Shift key press and release, alternately) at the given time after the start, and" \
+        "times from the input until the overlay is unmapped, as the undim latency above, and until the" \
+        "screen's centre reads lit again (the compositor's repaint; the probe reads it as fast as the X server answers)."
+    echo
+    echo "| Input at | input | trials | median ms to unmapped | max | median ms to the pixel lit | max | failed | greys at the input (lit: $lit_grey) |"
+    echo "|---|---|---:|---:|---:|---:|---:|---:|---|"
+    for at in mid after; do
+        for k in "motion|key" motion key; do
+            case $at in mid) when="$FADE_MID_MS ms, mid-fade" ;; after) when="$FADE_AFTER_MS ms, fully dimmed" ;; esac
+            case $k in "motion|key") what="both" ;; motion) what="pointer motion" ;; key) what="Shift key" ;; esac
+            echo "| $when | $what | $(undim_fade_row "$BENCH_TMP/undim-$at.out" "input=($k) ") |"
+        done
+    done
     echo
     echo "## Idle CPU over the floors (ns clock)"
     echo

@@ -7,7 +7,7 @@
 #
 # It runs on the desktop test harness (tests/desktop/lib/sway_harness.sh): sway and everything
 # on it run as the test user when started as root. Figures can be changed with IDLE_S and
-# UNDIM_TRIALS. The undim time is measured from the return of the key's wtype to the first grim
+# UNDIM_TRIALS, FADE_TRIALS. The undim time is measured from the return of the key's wtype to the first grim
 # capture that reads the output lit, so it includes up to one capture; the capture time alone
 # is reported beside it.
 #
@@ -25,8 +25,11 @@ QL_BEFORE_BIN=${QL_BEFORE_BIN:-}
 export QL_PREFIX QL_TEST_NAME=bench_wayland BARE_BIN QL_BEFORE_BIN
 quick=0
 [[ ${1:-} == --quick ]] && quick=1
-if ((quick)); then IDLE_S=${IDLE_S:-20} UNDIM_TRIALS=${UNDIM_TRIALS:-3}; else
-    IDLE_S=${IDLE_S:-60} UNDIM_TRIALS=${UNDIM_TRIALS:-10}; fi
+if ((quick)); then IDLE_S=${IDLE_S:-20} UNDIM_TRIALS=${UNDIM_TRIALS:-3} FADE_TRIALS=${FADE_TRIALS:-3}; else
+    IDLE_S=${IDLE_S:-60} UNDIM_TRIALS=${UNDIM_TRIALS:-10} FADE_TRIALS=${FADE_TRIALS:-10}; fi
+# The fade measured (the default length) and the window of each of its CPU figures.
+FADE_MS=2000
+FADE_WINDOW_S=2.3 FADE_WINDOW_US=2300000
 WARMUP_S=35   # past the program's settling at 30 s
 
 source "$top/tests/desktop/lib/sway_harness.sh"
@@ -103,7 +106,7 @@ mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 verdict() { if awk "BEGIN {exit !($1)}"; then echo pass; else echo "**miss**"; fi; }
 
 # ---- undim time on sway, at a 10 s delay
-core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=10' '1=200'
+core_write "$(core_user_ini)" '[NPrefs/app_ints]' '0=10' '1=200' "2=$FADE_MS"
 ql_wayland_own "$HOME"
 ql_app_start
 dimmed() { ql_sway_grey_near HEADLESS-1 640 400 55 3; }
@@ -119,6 +122,58 @@ for ((i = 0; i < UNDIM_TRIALS; i++)); do
     _ql_now; undim+=($(( (_QL_NOW - k) / 1000 )))
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+# ---- the fade on sway: the program's and sway's CPU over a fade against lit and dimmed windows
+# Each trial, from a lit screen (a key press; the next idle dimming is 10 s away): a lit window,
+# a window from "quietlight --dim-now" through the fade, a fully dimmed window, each
+# FADE_WINDOW_S long and measured from the scheduler's counts; nothing reads pixels meanwhile,
+# since grim's captures cost sway too. The steps are read apart, by grim in a loop over a few
+# more fades: one capture takes some milliseconds, so it sees a lower bound of the steps.
+ql_log "fade: $FADE_TRIALS trials of ${FADE_MS} ms"
+app_pid=$QL_APP_PID
+for i in "${!_QL_NAMES[@]}"; do [[ ${_QL_NAMES[i]} == sway ]] && compositor_pid=${_QL_PIDS[i]}; done
+dim_now() { _ql_as "$QL_APP" --dim-now >/dev/null 2>&1; }
+fade_load0=$(cut -d' ' -f1-3 /proc/loadavg)
+declare -A fcpu=()
+for ((i = 0; i < FADE_TRIALS; i++)); do
+    ql_wl_key space
+    ql_wait_until 5 lit || ql_fail "not lit before fade trial $i"
+    for w in lit fade dimmed; do
+        a0=$(bench_cpu_sched_ms "$app_pid"); s0=$(bench_cpu_sched_ms "$compositor_pid")
+        if [[ $w == fade ]]; then dim_now & fi
+        sleep "$FADE_WINDOW_S"
+        [[ $w == fade ]] && { wait $! || ql_fail "--dim-now failed in fade trial $i"; }
+        fcpu[$w-app]+="$(awk -v a="$a0" -v b="$(bench_cpu_sched_ms "$app_pid")" 'BEGIN {printf "%.1f", b - a}') "
+        fcpu[$w-sway]+="$(awk -v a="$s0" -v b="$(bench_cpu_sched_ms "$compositor_pid")" 'BEGIN {printf "%.1f", b - a}') "
+    done
+    ql_wait_until 2 dimmed || ql_fail "not dimmed after fade trial $i"
+done
+ql_wl_key space
+ql_wait_until 5 lit || ql_fail "not lit after the fade trials"
+# Median (min-max) of the numbers given.
+spread() { printf '%s\n' "$@" | bench_stats | awk '{printf "%s (%s–%s)", $1, $2, $3}'; }
+# The fade window minus the mean of the lit and dimmed ones, trial by trial.
+fade_extra() {
+    paste <(tr ' ' '\n' <<<"${fcpu[lit-$1]}") <(tr ' ' '\n' <<<"${fcpu[fade-$1]}") <(tr ' ' '\n' <<<"${fcpu[dimmed-$1]}") |
+        awk 'NF == 3 {printf "%.1f\n", $2 - ($1 + $3) / 2}' | bench_stats | awk '{printf "**%s** (%s–%s)", $1, $2, $3}'
+}
+sampled=() captures=()
+for ((i = 0; i < 3; i++)); do
+    ql_wl_key space
+    ql_wait_until 5 lit || ql_fail "not lit before sampled fade $i"
+    _ql_now; f0=$_QL_NOW
+    dim_now &
+    n=0 changes=0 prev=255
+    while _ql_now; (( _QL_NOW - f0 < FADE_WINDOW_US )); do
+        g=$(ql_sway_grey HEADLESS-1 640 400) || continue
+        n=$((n + 1))
+        [[ $g != "$prev" ]] && changes=$((changes + 1)) prev=$g
+    done
+    wait $! || true
+    sampled+=("$changes") captures+=("$n")
+done
+ql_wl_key space
+fade_load1=$(cut -d' ' -f1-3 /proc/loadavg)
 
 cat <<REPORT
 
@@ -165,4 +220,19 @@ fi)
 
 Undim on sway, key press to a lit output, ${UNDIM_TRIALS} trials: median $(median "${undim[@]}") ms
 (all: ${undim[*]}); one grim capture alone: median $(median "${grab[@]}") ms.
+
+### The fade on sway (${FADE_MS} ms to opacity 200, ${FADE_TRIALS} trials; load before: $fade_load0, after: $fade_load1)
+
+CPU ms over windows of ${FADE_WINDOW_S} s from the scheduler's counts of all threads: lit, from
+\`quietlight --dim-now\` through the fade, and fully dimmed, in a row each trial; one fade costs the
+fade window minus the mean of the other two (median (min–max) over the trials).
+
+| Process | lit window | fade window | dimmed window | one fade costs |
+|---|---:|---:|---:|---:|
+| quietlight | $(spread ${fcpu[lit-app]}) | $(spread ${fcpu[fade-app]}) | $(spread ${fcpu[dimmed-app]}) | $(fade_extra app) |
+| sway (the compositor, pixman renderer) | $(spread ${fcpu[lit-sway]}) | $(spread ${fcpu[fade-sway]}) | $(spread ${fcpu[dimmed-sway]}) | $(fade_extra sway) |
+
+Steps seen by grim in a loop over ${FADE_WINDOW_S} s from \`--dim-now\`, three fades: ${sampled[*]} changes of
+the grey in ${captures[*]} captures (a lower bound: one capture alone takes a median $(median "${grab[@]}") ms,
+so steps between two captures are not seen).
 REPORT
