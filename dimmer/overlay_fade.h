@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
-// The fade's frame interval: some 60 steps a second, so that even with steps that come late
-// the rise stays above 30 a second, and each step is too small to be seen as one.
-constexpr std::uint32_t kFadeStepMs = 16;
+// The fade's frame interval: some 40 steps a second, so that the rise stays above 30 a second
+// with steps that come a few milliseconds late, and no more, since every step repaints the whole
+// overlay (in the X server, or in this program on Wayland): at 60 a second a fade cost half as
+// much again.
+constexpr std::uint32_t kFadeStepMs = 25;
 
 struct FadeFrame {
     int opacity = 0;    // what to show now, 0 (clear) to the target
