@@ -52,13 +52,8 @@ check() {
     ql_log "$name: $out"
 }
 
-# mid_fade: the latest reading of the first monitor is a quarter of the way down or so.
-mid_fade() {
-    local line
-    line=$(tail -n 1 "$SAMPLES" 2>/dev/null) || return 1
-    read -r _ v _ <<<"$line"
-    [[ -n $v ]] && (( v >= 170 && v <= 230 ))
-}
+# mid_fade: the latest readings show a fade under way, begun after the latest input.
+mid_fade() { fade_under_way "$SAMPLES" "$(input_ms)" 2; }
 
 # press_key KEY: a key pressed, its time (the press, which is what undims) in CORE_INPUT_US,
 # then released.
@@ -72,7 +67,7 @@ input_ms() { printf '%d.%03d\n' $(( CORE_INPUT_US / 1000 )) $(( CORE_INPUT_US % 
 
 # ---- Dim Now fades; the menu key's release does not cancel it
 ql_open_tray_menu "$CORE_ICON" >/dev/null || ql_fail "the tray menu did not open"
-sample_start dim-now 4000
+sample_start dim-now 5000
 ql_menu_select 4
 sample_end
 check "Dim Now" "$SAMPLES"

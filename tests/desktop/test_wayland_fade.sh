@@ -2,7 +2,8 @@
 # The fade on sway's two outputs, as a new user meets it (no settings file of the user's; an
 # all-users file gives a 10 s delay, so the fade is the default 2 s to the default opacity),
 # read by grim again and again across the outputs' shared edge, both outputs in each capture:
-# the idle dimming comes a full delay after the last input and fades; on each output every
+# "Dim Now" from the menu (clicked over dbusmenu, the item registered with a stand-in tray
+# host) fades; the idle dimming comes a full delay after the last input and fades; on each output every
 # reading is as dark as the one before or darker, in small steps, down to the opacity, reached
 # within the fade and one frame of the first change, and kept. A pointer motion, then a key,
 # in the middle of a fade light both outputs at once, and the next dimming comes a full delay
@@ -14,11 +15,16 @@ source "$(dirname "$0")/fixtures/core_lib.sh"
 source "$(dirname "$0")/fixtures/wayland_lib.sh"
 source "$(dirname "$0")/fixtures/fade_lib.sh"
 
+"$QL_PYTHON" -c 'import dbus, gi' 2>/dev/null || ql_skip "$QL_PYTHON lacks dbus or gi"
+
 # A key goes through wtype, which waits 100 ms before it types (wayland_input times it from
 # before that), and a reading's capture takes tens of milliseconds of its own.
 FADE_UNDIM_MS=700
 
 ql_wl_start
+ql_spawn watcher "$QL_PYTHON" "$CORE_FIXTURES/tray_sni_watcher.py"
+WATCHER_OUT=$QL_SANDBOX/logs/watcher.out
+ql_wait_until 15 grep -qx ready "$WATCHER_OUT" || ql_fail "the stand-in tray host did not start"
 core_write "$(core_global_ini)" '[NPrefs/app_ints]' '0=10'
 [[ ! -e $(core_user_ini) ]] || ql_fail "a settings file exists before the first start"
 wayland_input ql_wl_key space
@@ -55,13 +61,8 @@ check() {
     ql_log "$name: $out"
 }
 
-# mid_fade: the latest reading of the first output is a quarter of the way down or so.
-mid_fade() {
-    local line v
-    line=$(tail -n 1 "$SAMPLES" 2>/dev/null) || return 1
-    read -r _ _ v _ <<<"$line"
-    [[ $v =~ ^[0-9]+$ ]] && (( v >= 170 && v <= 230 ))
-}
+# mid_fade: the latest readings show a fade under way, begun after the latest input.
+mid_fade() { fade_under_way "$SAMPLES" "$(input_ms)" 3; }
 
 input_ms() { printf '%d.%03d\n' $(( WAYLAND_LAST_INPUT / 1000 )) $(( WAYLAND_LAST_INPUT % 1000 )); }
 until_input_plus() {
@@ -71,7 +72,16 @@ until_input_plus() {
     printf '%d.%06d\n' $(( left / 1000000 )) $(( left % 1000000 ))
 }
 
-# ---- the idle dimming comes a full delay after the input and fades
+# ---- Dim Now fades
+registered_item() { awk '$1 == "registered" && $3 == "/StatusNotifierItem" { item = $2 } END { print item }' "$WATCHER_OUT" | grep .; }
+item=$(ql_wait_output 20 registered_item) || ql_fail "the program's item did not register"
+sample_start dim-now 5000
+_ql_as timeout 10 "$QL_PYTHON" "$CORE_FIXTURES/tray_sni_menu.py" click "$item" "Dim Now" ||
+    ql_fail "the click on Dim Now was refused"
+sample_end
+check "Dim Now" "$SAMPLES"
+
+# ---- an input lights it; the idle dimming comes a full delay later and fades
 sample_start idle 14000
 wayland_input ql_wl_motion
 ql_wait_until "$(until_input_plus 13)" mid_fade || ql_fail "no fade under way 13 s after the input"
