@@ -28,14 +28,14 @@ core_start
 POINTS=(640 400 1792 384)
 SAMPLES=
 
-# sample_start NAME MS: readings of POINTS for MS milliseconds in the background, in
-# SAMPLES (as "BEGAN ENDED V1 V2": a reading of two points takes well under a millisecond,
-# so it is one time, twice).
+# sample_start NAME MS: readings of POINTS for MS milliseconds in the background, in SAMPLES.
 sample_start() {
     ql_spawn "sample.$1" "$QL_XPROBE" sample "$2" "${POINTS[@]}"
     SAMPLES=$QL_SANDBOX/logs/sample.$1.out
     SAMPLER=sample.$1
 }
+# readings FILE: the readings as fade_check takes them ("BEGAN ENDED V1 V2"): a reading of two
+# points takes well under a millisecond, so its one time serves as both.
 readings() { awk '{ t = $1; $1 = t " " t; print }' "$1"; }
 
 # sample_end: the latest readings end (bounded: the sampling's own length and a margin).
