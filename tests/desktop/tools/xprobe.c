@@ -22,6 +22,12 @@
  *   xprobe of-type TYPE             print the mapped top-level windows whose
  *                                   _NET_WM_WINDOW_TYPE is TYPE (full atom
  *                                   name or the part after _NET_WM_WINDOW_TYPE_)
+ *   xprobe sample MS X Y [X Y...]   for MS milliseconds, read the grey value
+ *                                   (0-255) of the screen at each point every
+ *                                   2 ms or so, from one connection, and print
+ *                                   "T V1 V2..." a reading, T the time the
+ *                                   reading began in milliseconds since the
+ *                                   epoch (the clock of bash's EPOCHREALTIME)
  *
  * Exit status: 0 yes/ok, 1 no, 2 usage error or no display.
  */
@@ -33,6 +39,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 static Display *dpy;
 static Window root;
@@ -53,7 +60,8 @@ static int usage(void)
     fprintf(stderr,
             "usage: xprobe owner SELECTION | root-fill [COLOR] | pixel X Y |\n"
             "              cursor | cursor-hidden | stack |\n"
-            "              is-topmost WIN [--all] | of-type TYPE\n");
+            "              is-topmost WIN [--all] | of-type TYPE |\n"
+            "              sample MS X Y [X Y...]\n");
     return 2;
 }
 
@@ -172,6 +180,59 @@ static int cmd_pixel(int x, int y)
     printf("%u %u %u\n", channel(p, vis->red_mask), channel(p, vis->green_mask),
            channel(p, vis->blue_mask));
     XDestroyImage(img);
+    return 0;
+}
+
+/* A fade lasts a couple of seconds: readings a few milliseconds apart show each of its steps.
+ * One connection and a 1x1 image a point keep a reading well under a millisecond, and the
+ * lines go out as they are read, so that a reader sees them even if the sampling is cut. */
+static double now_ms(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return (double)ts.tv_sec * 1000.0 + (double)ts.tv_nsec / 1e6;
+}
+
+static int cmd_sample(int ms, int npoints, char **coords)
+{
+    int scr = DefaultScreen(dpy);
+    Visual *vis = DefaultVisual(dpy, scr);
+    int *xy = calloc((size_t)npoints * 2, sizeof *xy);
+    for (int i = 0; i < npoints * 2; i++) {
+        if (!parse_int(coords[i], &xy[i])) {
+            free(xy);
+            return usage();
+        }
+    }
+    for (int i = 0; i < npoints; i++) {
+        if (xy[2 * i] < 0 || xy[2 * i + 1] < 0 || xy[2 * i] >= DisplayWidth(dpy, scr) ||
+            xy[2 * i + 1] >= DisplayHeight(dpy, scr)) {
+            fprintf(stderr, "xprobe: %d,%d is off the screen\n", xy[2 * i], xy[2 * i + 1]);
+            free(xy);
+            return 2;
+        }
+    }
+    setvbuf(stdout, NULL, _IOLBF, 0);
+    const double end = now_ms() + ms;
+    const struct timespec gap = {0, 2 * 1000 * 1000};
+    for (double t = now_ms(); t < end; t = now_ms()) {
+        printf("%.3f", t);
+        for (int i = 0; i < npoints; i++) {
+            XImage *img = XGetImage(dpy, root, xy[2 * i], xy[2 * i + 1], 1, 1, AllPlanes, ZPixmap);
+            if (!img) {
+                printf(" -");
+                continue;
+            }
+            unsigned long p = XGetPixel(img, 0, 0);
+            unsigned r = channel(p, vis->red_mask), g = channel(p, vis->green_mask),
+                     b = channel(p, vis->blue_mask);
+            printf(" %u", (r * 299 + g * 587 + b * 114 + 500) / 1000);
+            XDestroyImage(img);
+        }
+        printf("\n");
+        nanosleep(&gap, NULL);
+    }
+    free(xy);
     return 0;
 }
 
@@ -485,6 +546,9 @@ int main(int argc, char **argv)
             rc = cmd_is_topmost(w, all);
     } else if (strcmp(cmd, "of-type") == 0 && argc == 3) {
         rc = cmd_of_type(argv[2]);
+    } else if (strcmp(cmd, "sample") == 0 && argc >= 5 && argc % 2 == 1) {
+        int ms;
+        rc = parse_int(argv[2], &ms) && ms > 0 ? cmd_sample(ms, (argc - 3) / 2, argv + 3) : usage();
     } else {
         rc = usage();
     }
