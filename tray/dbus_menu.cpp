@@ -156,7 +156,6 @@ bool DBusMenu::Export(GDBusConnection* bus, const char* path) {
     static GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kMenuXml, nullptr);
     static const GDBusInterfaceVTable vtable = {&DBusMenu::OnMethodCall, &DBusMenu::OnGetProperty,
                                                 nullptr, {}};
-    Refresh();
     m_registration = g_dbus_connection_register_object(bus, path, info->interfaces[0], &vtable,
                                                        this, nullptr, nullptr);
     if (!m_registration) return false;
@@ -166,6 +165,8 @@ bool DBusMenu::Export(GDBusConnection* bus, const char* path) {
 }
 
 bool DBusMenu::Refresh() {
+    // Nobody has read the menu yet: the first call that does builds it as it is then.
+    if (m_rows.empty()) return false;
     std::vector<Row> rows = m_build();
     if (rows.empty()) return false;
     if (!m_rows.empty()) {
@@ -321,9 +322,13 @@ GVariant* DBusMenu::Answer(const char* method, GVariant* params, std::vector<int
         {"AboutToShow", &DBusMenu::AboutToShow},
         {"AboutToShowGroup", &DBusMenu::AboutToShowGroup},
     };
-    for (const auto& entry : kMethods)
-        if (std::strcmp(method, entry.name) == 0)
-            return (this->*entry.answer)(params, commands, error);
+    for (const auto& entry : kMethods) {
+        if (std::strcmp(method, entry.name) != 0) continue;
+        // Built at the first call rather than when it is offered: at start-up, where it would
+        // hold up the tray icon, and on a desktop whose tray never asks, it is never needed.
+        if (m_rows.empty()) m_rows = m_build();
+        return (this->*entry.answer)(params, commands, error);
+    }
     g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s", method);
     return nullptr;
 }
