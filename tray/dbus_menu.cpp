@@ -169,14 +169,12 @@ bool DBusMenu::Refresh() {
     if (m_rows.empty()) return false;
     std::vector<Row> rows = m_build();
     if (rows.empty()) return false;
-    if (!m_rows.empty()) {
-        GVariant* before = g_variant_ref_sink(Layout(m_rows, m_rows[0], -1, nullptr));
-        GVariant* after = g_variant_ref_sink(Layout(rows, rows[0], -1, nullptr));
-        const bool same = g_variant_equal(before, after);
-        g_variant_unref(before);
-        g_variant_unref(after);
-        if (same) return false;
-    }
+    GVariant* before = g_variant_ref_sink(Layout(m_rows, m_rows[0], -1, nullptr));
+    GVariant* after = g_variant_ref_sink(Layout(rows, rows[0], -1, nullptr));
+    const bool same = g_variant_equal(before, after);
+    g_variant_unref(before);
+    g_variant_unref(after);
+    if (same) return false;
     m_rows = std::move(rows);
     ++m_revision;
     if (m_bus)
@@ -324,8 +322,8 @@ GVariant* DBusMenu::Answer(const char* method, GVariant* params, std::vector<int
     };
     for (const auto& entry : kMethods) {
         if (std::strcmp(method, entry.name) != 0) continue;
-        // Built at the first call rather than when it is offered: at start-up, where it would
-        // hold up the tray icon, and on a desktop whose tray never asks, it is never needed.
+        // Built at the first call that reads it rather than when it is offered: it would hold
+        // up the tray icon at start-up, and a desktop whose tray never asks never needs it.
         if (m_rows.empty()) m_rows = m_build();
         return (this->*entry.answer)(params, commands, error);
     }
