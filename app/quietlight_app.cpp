@@ -12,7 +12,6 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include "base/app_bitmap.h"
 #include "base/app_names.h"
 #include "base/config_paths.h"
 #include "base/config_store.h"
@@ -82,14 +81,14 @@ bool QuietlightApp::OnInit() {
     }
     m_desktop.Announce();
 
+    // The tray icon is an ICO. The PNG picture of the update offer is the update program's
+    // business: decoding it here would cost every start for a window this process never shows.
     wxImage::AddHandler(new wxICOHandler);
-    wxImage::AddHandler(new wxPNGHandler);
 
     // The same for a session that ended meanwhile: the settings have not been read yet.
     CheckSignal();
     InitConfig();
 
-    appBitmap = new wxBitmap(GetAppBitmap());
     if (m_settings.checkUpdateAtStartup) CheckForUpdateAtStartup();
     else StartDimmerAndTray();
     return true;

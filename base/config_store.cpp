@@ -1,5 +1,6 @@
 #include "base/config_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
@@ -25,6 +26,9 @@ struct ConfigStore::FileCheck {
 };
 
 namespace {
+
+// How much more a file that grew since it was looked at is read at a time, at least.
+constexpr size_t kGrowthBytes = 4096;
 
 wxString FromSystem(const char* text) { return wxString(text, *wxConvFileName); }
 
@@ -55,10 +59,18 @@ ConfigStore::FileCheck ConfigStore::CheckFile(const wxString& path) {
     } else if (static_cast<unsigned long long>(info.st_size) > kMaxConfigFileBytes) {
         check.problem = "is larger than 1 MiB";
     } else {
-        // One byte more than the limit tells a file that grew meanwhile.
-        bytes.resize(kMaxConfigFileBytes + 1);
+        // One byte more than the limit tells a file that grew meanwhile. The buffer starts at
+        // the size the file has and grows only with what it turns out to hold: a buffer of the
+        // limit, zeroed, would touch a megabyte at every start for a file of a few hundred
+        // bytes (and leave the allocator holding memory it does not give back).
+        const size_t limit = kMaxConfigFileBytes + 1;
+        bytes.resize(std::min(limit, static_cast<size_t>(info.st_size) + 1));
         size_t done = 0;
-        while (done < bytes.size()) {
+        for (;;) {
+            if (done == bytes.size()) {
+                if (done == limit) break;
+                bytes.resize(std::min(limit, 2 * done + kGrowthBytes));
+            }
             const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) code = errno;

@@ -1,5 +1,5 @@
 #pragma once
-// Where the program's helper programs are: libexec/quietlight/ of the tree the running
+// Where the program's helper programs and modules are: libexec/quietlight/ of the tree the running
 // executable belongs to.
 
 #include <string>
@@ -10,6 +10,10 @@
 // build tree, where every program is built side by side. Empty when neither exists. Nothing
 // from outside (no environment variable) changes the answer: it decides what runs.
 std::string LibexecProgramPath(const char* name);
+
+// The same for a module the program loads (a readable file, which a shared library need not be
+// executable to be).
+std::string LibexecModulePath(const char* name);
 
 // The same from a given executable path (for tests).
 std::string LibexecProgramPathBeside(const std::string& executable, const char* name);

@@ -12,8 +12,10 @@ pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0 gio-unix-2.0)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl>=7.85)
 pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto>=1.1.1)
-# Wayland sessions: layer-shell overlays and the compositors' idle notifications.
-pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client gtk-layer-shell-0)
+# Wayland sessions: the compositors' idle notifications, and layer-shell overlays (the library
+# only in a module of its own, which the resident program loads where it can use it).
+pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client)
+pkg_check_modules(LAYER_SHELL REQUIRED IMPORTED_TARGET gtk-layer-shell-0)
 
 if(NOT TARGET quietlight_deps)
   # The toolkit's libraries without its HTML and network libraries, and the HTML one alone (no
@@ -25,7 +27,7 @@ if(NOT TARGET quietlight_deps)
   list(FILTER quietlight_wx_plain EXCLUDE REGEX "_html|_net")
   add_library(quietlight_deps INTERFACE)
   target_link_libraries(quietlight_deps INTERFACE ${quietlight_wx_plain}
-    PkgConfig::GTK3 PkgConfig::XDEPS PkgConfig::GIO PkgConfig::WAYLAND)
+    PkgConfig::GTK3 PkgConfig::XDEPS PkgConfig::GIO PkgConfig::WAYLAND ${CMAKE_DL_LIBS})
   add_library(quietlight_help_deps INTERFACE)
   target_link_libraries(quietlight_help_deps INTERFACE ${quietlight_wx_html} quietlight_deps)
   add_library(quietlight_update_deps INTERFACE)

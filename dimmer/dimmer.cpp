@@ -18,12 +18,11 @@ constexpr std::uint32_t kDimNowInputGraceMs = 400;
 // drops it again.
 constexpr long kOverlayStyle = wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR | wxRESIZE_BORDER;
 
-// Black, translucent at `opacity`, without a pointer. Translucency has to be chosen before the
-// window is first shown.
+// Black and translucent at `opacity`. Translucency has to be chosen before the window is first
+// shown.
 void PrepareOverlay(wxFrame& overlay, int opacity) {
     overlay.SetBackgroundColour(*wxBLACK);
     overlay.SetTransparent(static_cast<wxByte>(opacity));
-    overlay.SetCursor(wxCursor(wxCURSOR_BLANK));
 }
 
 } // namespace
@@ -148,6 +147,10 @@ void Dimmer::CoverMonitors() {
             // Every overlay takes the opacity in force as it is shown (the prompt sets only this
             // frame's at once), or the fade's while it runs.
             overlay.SetTransparent(static_cast<wxByte>(OpacityNow()));
+            // No pointer over the overlay. Made at the first dimming rather than at start-up,
+            // where it would hold up the tray icon for a cursor that may not be needed for hours.
+            if (!m_blankCursor.IsOk()) m_blankCursor = wxCursor(wxCURSOR_BLANK);
+            overlay.SetCursor(m_blankCursor);
             m_placement->show(overlay, index, monitors[i]);
         }
     }

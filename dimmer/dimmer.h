@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+#include <wx/cursor.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -89,6 +90,8 @@ private:
     std::vector<wxFrame*> m_monitorOverlays;
     std::vector<wxRect> m_covered;
     bool m_overlaysShown = false;
+    // The blank pointer of the overlays, made when they are first shown.
+    wxCursor m_blankCursor;
     MonitorWatch m_monitorWatch;
     bool m_idleUnknown = false;  // the last idle query had no answer
     DimPause m_pause{[this] { return m_platform->GetTickCount(); }};

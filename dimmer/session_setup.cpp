@@ -6,9 +6,9 @@
 #include <gdk/gdk.h>
 #include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
-#include <gtk-layer-shell/gtk-layer-shell.h>
 #include <wx/translation.h>
 
+#include "dimmer/layer_shell_module.h"
 #include "dimmer/x11_idle_time.h"
 
 namespace {
@@ -43,9 +43,9 @@ SessionBackend ChooseDesktopBackend(SessionFacts facts) {
     if (display && GDK_IS_X11_DISPLAY(display))
         facts.xScreenSaver = X11IdleTime::Available(GDK_DISPLAY_XDISPLAY(display));
     // Asked only where the registry offers the protocol: elsewhere the library's answer means
-    // nothing, or it warns on stderr on its own.
-    session.layerShellUsable =
-        session.toolkitOnWayland && facts.layerShell && gtk_layer_is_supported();
+    // nothing, or it warns on stderr on its own; and only there is the library loaded.
+    session.layerShellUsable = session.toolkitOnWayland && facts.layerShell && LayerShell() &&
+                               LayerShell()->supported();
     session.facts = std::move(facts);
     return ChooseSessionBackend(session);
 }

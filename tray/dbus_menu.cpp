@@ -156,7 +156,6 @@ bool DBusMenu::Export(GDBusConnection* bus, const char* path) {
     static GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kMenuXml, nullptr);
     static const GDBusInterfaceVTable vtable = {&DBusMenu::OnMethodCall, &DBusMenu::OnGetProperty,
                                                 nullptr, {}};
-    Refresh();
     m_registration = g_dbus_connection_register_object(bus, path, info->interfaces[0], &vtable,
                                                        this, nullptr, nullptr);
     if (!m_registration) return false;
@@ -166,16 +165,16 @@ bool DBusMenu::Export(GDBusConnection* bus, const char* path) {
 }
 
 bool DBusMenu::Refresh() {
+    // Nobody has read the menu yet: the first call that does builds it as it is then.
+    if (m_rows.empty()) return false;
     std::vector<Row> rows = m_build();
     if (rows.empty()) return false;
-    if (!m_rows.empty()) {
-        GVariant* before = g_variant_ref_sink(Layout(m_rows, m_rows[0], -1, nullptr));
-        GVariant* after = g_variant_ref_sink(Layout(rows, rows[0], -1, nullptr));
-        const bool same = g_variant_equal(before, after);
-        g_variant_unref(before);
-        g_variant_unref(after);
-        if (same) return false;
-    }
+    GVariant* before = g_variant_ref_sink(Layout(m_rows, m_rows[0], -1, nullptr));
+    GVariant* after = g_variant_ref_sink(Layout(rows, rows[0], -1, nullptr));
+    const bool same = g_variant_equal(before, after);
+    g_variant_unref(before);
+    g_variant_unref(after);
+    if (same) return false;
     m_rows = std::move(rows);
     ++m_revision;
     if (m_bus)
@@ -321,9 +320,13 @@ GVariant* DBusMenu::Answer(const char* method, GVariant* params, std::vector<int
         {"AboutToShow", &DBusMenu::AboutToShow},
         {"AboutToShowGroup", &DBusMenu::AboutToShowGroup},
     };
-    for (const auto& entry : kMethods)
-        if (std::strcmp(method, entry.name) == 0)
-            return (this->*entry.answer)(params, commands, error);
+    for (const auto& entry : kMethods) {
+        if (std::strcmp(method, entry.name) != 0) continue;
+        // Built at the first call that reads it rather than when it is offered: it would hold
+        // up the tray icon at start-up, and a desktop whose tray never asks never needs it.
+        if (m_rows.empty()) m_rows = m_build();
+        return (this->*entry.answer)(params, commands, error);
+    }
     g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s", method);
     return nullptr;
 }

@@ -26,7 +26,7 @@ public:
     // Offers the menu at `path` on `bus`; false when it cannot be registered there.
     bool Export(GDBusConnection* bus, const char* path);
     // Builds the menu again; when it differs from the one offered, offers the new one and tells
-    // the hosts. True when it changed.
+    // the hosts. True when it changed (never before the first call has read the menu).
     bool Refresh();
 
     // The most entries an array argument of one call may hold (ids, property names, events).

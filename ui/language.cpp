@@ -1,5 +1,8 @@
 #include "ui/language.h"
 
+#include <cstring>
+#include <string>
+#include <unistd.h>
 #include <wx/intl.h>
 #include <wx/translation.h>
 
@@ -17,6 +20,23 @@ namespace {
 constexpr int kStoredFrenchVariantFirst = 80;
 constexpr int kStoredFrenchVariantLast = 84;
 
+// The toolkit finds the system's language in the locale variables of the environment only,
+// where French is named by its code ("fr", "fr_CA.UTF-8") or its English name ("French"). Where
+// no such variable holds "fr" in any case, the answer cannot be French, and the toolkit need not
+// be asked: it builds a table of every language it knows to answer (a millisecond of start-up
+// and a quarter of a megabyte kept to the end; the French catalogs need it all the same).
+bool EnvironmentMayNameFrench() {
+    for (char** entry = environ; *entry; ++entry) {
+        const char* value = std::strchr(*entry, '=');
+        if (!value) continue;
+        const std::string name(*entry, static_cast<std::size_t>(value - *entry));
+        const bool locale = name == "LANG" || name == "LANGUAGE" || name == "WXLANGUAGE" ||
+                            name.compare(0, 3, "LC_") == 0;
+        if (locale && strcasestr(value + 1, "fr")) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int StoredCodeOfToolkitLanguage(int toolkitLanguage) {
@@ -27,7 +47,10 @@ int StoredCodeOfToolkitLanguage(int toolkitLanguage) {
 }
 
 int ResolveLanguage(int code) {
-    if (code == kLangSystem) return StoredCodeOfToolkitLanguage(wxLocale::GetSystemLanguage());
+    if (code == kLangSystem) {
+        if (!EnvironmentMayNameFrench()) return kLangEnglish;
+        return StoredCodeOfToolkitLanguage(wxLocale::GetSystemLanguage());
+    }
     const bool french =
         code == kLangFrench || (code >= kStoredFrenchVariantFirst && code <= kStoredFrenchVariantLast);
     return french ? kLangFrench : kLangEnglish;

@@ -88,6 +88,14 @@ TEST(ResolveLanguage, SystemLanguageWhenNoneChosen) {
     }
 }
 
+// The toolkit reads the language from other locale variables too: French named in one of them
+// alone is asked of it, not taken for English unseen.
+TEST(ResolveLanguage, FrenchInAnyLocaleVariable) {
+    ScopedEnv all("LC_ALL", nullptr), messages("LC_MESSAGES", nullptr), lang("LANG", nullptr);
+    ScopedEnv language("LANGUAGE", nullptr), ctype("LC_CTYPE", "fr_FR.UTF-8");
+    EXPECT_EQ(ResolveLanguage(0), 79);
+}
+
 // The catalogs as built, copied into a folder the loader finds through LC_PATH (the installed
 // program relies on its other default folders instead).
 class SetupLanguageTest : public testing::Test {
