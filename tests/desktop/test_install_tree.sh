@@ -38,6 +38,9 @@ done
 update=$prefix/libexec/quietlight/quietlight-update
 [[ -x $update ]] || fail "no update program $update"
 ! ldd "$update" | grep -q 'not found' || fail "the update program lacks libraries: $(ldd "$update" | grep 'not found')"
+module=$prefix/libexec/quietlight/quietlight-layer-shell.so
+[[ -r $module ]] || fail "no layer-shell module $module"
+! ldd "$module" | grep -q 'not found' || fail "the layer-shell module lacks libraries: $(ldd "$module" | grep 'not found')"
 
 for domain in wx_fr Quietlight_fr nwx_fr nlibwx_fr; do
     [[ -s $prefix/share/locale/fr/LC_MESSAGES/$domain.mo ]] || fail "no catalog $domain.mo"

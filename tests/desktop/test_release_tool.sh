@@ -101,6 +101,7 @@ add_custom_target(quietlight-version-order
 add_custom_target(program ALL COMMAND sh "$QL_SANDBOX/during-build")
 install(PROGRAMS quietlight DESTINATION bin)
 install(PROGRAMS quietlight RENAME quietlight-update DESTINATION libexec/quietlight)
+install(FILES quietlight RENAME quietlight-layer-shell.so DESTINATION libexec/quietlight)
 CMAKE
 during_build() { printf '%s\n' "$1" >"$QL_SANDBOX/during-build"; }
 stub_release() {   # stub_release SITE VERSION

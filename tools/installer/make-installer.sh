@@ -13,6 +13,9 @@ case $version in *"'"*|*"
 for program in bin/quietlight libexec/quietlight/quietlight-update; do
     [ -x "$tree/$program" ] || { echo "make-installer.sh: no $tree/$program" >&2; exit 1; }
 done
+# Without it the program runs but cannot dim a layer-shell compositor (sway, KDE Plasma).
+module=libexec/quietlight/quietlight-layer-shell.so
+[ -r "$tree/$module" ] || { echo "make-installer.sh: no $tree/$module" >&2; exit 1; }
 release_part=share/quietlight-release   # what makes the installer, not what it installs
 header=$release_part/setup-header.sh
 [ -f "$tree/$header" ] || { echo "make-installer.sh: no $tree/$header" >&2; exit 1; }
