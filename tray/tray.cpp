@@ -44,9 +44,8 @@ Tray::Tray(TrayCommands& commands, const Settings& settings, const wxString& exe
     // Set before any tray is chosen, so that the first one chosen shows it.
     m_icon.CopyFromBitmap(GetTrayBitmap());
     m_tooltip = Tooltip();
-    m_menu.SetOnCommandDone([this] {
-        if (TrayBackend* current = Current()) current->MenuChanged();
-    });
+    // A command may change the tooltip's language as well as what the menu shows.
+    m_menu.SetOnCommandDone([this] { Refresh(); });
     // A watcher that refuses the item (or hangs) leaves the icon to the X11 tray, where there
     // can be one, until a new watcher comes.
     m_statusNotifier.SetOnRefused([this] { Choose(WithoutWatcher()); });
@@ -81,7 +80,9 @@ wxString Tray::Tooltip() const {
     return kAppName + wxGetTranslation(" - Right Click for Options");
 }
 
-void Tray::PauseChanged() {
+void Tray::PauseChanged() { Refresh(); }
+
+void Tray::Refresh() {
     m_tooltip = Tooltip();
     if (TrayBackend* current = Current()) {
         if (m_icon.IsOk()) current->Show(m_icon, m_tooltip);

@@ -2,7 +2,8 @@
 # The interface language. French chosen in the file gives French menus, prompts, error box and
 # about box, their buttons included, whatever the system locale, and the file keeps it; a stored French variant is
 # French and saved as French, any other stored code is English; with none chosen the system's
-# language decides. Switching from the menu shows at the next opening, without a restart, and
+# language decides. Switching from the menu shows at the next opening and in the icon's
+# tooltip at once (both ways, as a start in that language shows it), without a restart, and
 # is kept. With the catalog files missing, French still checks "Français" and gives the French
 # about text and help book. A damaged catalog (a plural expression 200,000 deep, an empty
 # file) is skipped with a line on stderr: the program starts, its texts stay English, no box.
@@ -40,6 +41,8 @@ expect_french_prompt_buttons() {
 tray_write_ini '[NPrefs]' 'lang_affichage=79'
 ui_start
 ui_expect_menu fr francais
+# The tooltip of a start in French, to compare with the one after a switch.
+TOOLTIP_FR=$(ui_tooltip)
 
 # The delay prompt, its error box and their captions.
 prompt_title="Quietlight - Régler le délai"
@@ -93,6 +96,8 @@ quit_and_expect 79
 tray_write_ini '[NPrefs]' 'lang_affichage=0'
 ui_start
 ui_expect_menu en english
+TOOLTIP_EN=$(ui_tooltip)
+[[ $TOOLTIP_EN != "$TOOLTIP_FR" ]] || ql_fail "the English and the French tooltips look the same: $TOOLTIP_EN"
 
 # ---- switching from the menu: the next opening is in the new language, and the file holds
 # the choice at once.
@@ -102,11 +107,18 @@ switch_to() {
     ql_wait_until 5 lang_in_file "$2" ||
         ql_fail "choosing $1 did not store $2 at once (the file has $(tray_ini_value NPrefs lang_affichage || echo nothing))"
 }
+expect_tooltip() {
+    local got
+    got=$(ui_tooltip)
+    [[ $got == "$2" ]] || ql_fail "after a switch to $1 the tooltip is not the one of a start in $1 ($got, expected $2)"
+}
 switch_to francais 79
 ui_expect_menu fr francais
+expect_tooltip French "$TOOLTIP_FR"
 expect_french_prompt_buttons
 switch_to english 57
 ui_expect_menu en english
+expect_tooltip English "$TOOLTIP_EN"
 switch_to francais 79
 ui_expect_menu fr francais
 tray_term
