@@ -27,12 +27,12 @@ quit_and_expect() {
     tray_expect_ini NPrefs lang_affichage "$1"
 }
 
-# expect_french_prompt_buttons: the delay prompt's buttons read Ok and Annuler (the toolkit catalog's words); Escape closes it.
+# expect_french_prompt_buttons: the delay prompt's buttons read OK and Annuler; Escape closes it.
 expect_french_prompt_buttons() {
     local title="Quietlight - Régler le délai" win
     tray_choose "$TRAY_SET_DELAY"
     win=$(ui_dialog "$title") || ql_fail "no '$title' prompt"
-    ui_expect_dialog "$title" "button	Ok" "button	Annuler"
+    ui_expect_dialog "$title" "button	OK" "button	Annuler"
     xdotool key Escape
     ql_wait_until 10 tray_gone "$win" || ql_fail "the prompt did not close"
 }
@@ -48,10 +48,10 @@ TOOLTIP_FR=$(ui_tooltip)
 prompt_title="Quietlight - Régler le délai"
 tray_choose "$TRAY_SET_DELAY"
 prompt=$(ui_dialog "$prompt_title") || ql_fail "no '$prompt_title' prompt"
-ui_expect_dialog "$prompt_title" "label	Délai en secondes (10-3600)${NB}:" "button	Ok" "button	Annuler"
+ui_expect_dialog "$prompt_title" "label	Délai en secondes (10-3600)${NB}:" "button	OK" "button	Annuler"
 xdotool key --delay 40 ctrl+a BackSpace 9 Return
 box=$(ui_dialog Erreur) || ql_fail "no 'Erreur' box after a refused delay"
-ui_expect_dialog @alert "label	Vous devez indiquer un nombre entier compris entre 10 et 3600" "button	Ok"
+ui_expect_dialog @alert "label	Vous devez indiquer un nombre entier compris entre 10 et 3600" "button	OK"
 xdotool key Return
 ql_wait_until 10 tray_gone "$box" || ql_fail "the error box did not close"
 ql_wait_until 10 _tray_mapped_focused "$prompt" || ql_fail "the prompt did not come back"
@@ -60,7 +60,7 @@ ql_wait_until 10 tray_gone "$prompt" || ql_fail "the prompt did not close"
 
 tray_choose "$TRAY_SET_OPACITY"
 prompt=$(ui_dialog "Quietlight - Régler l’opacité") || ql_fail "no French opacity prompt"
-ui_expect_dialog "Quietlight - Régler l’opacité" "label	Opacité (100-255)${NB}:" "button	Ok" "button	Annuler"
+ui_expect_dialog "Quietlight - Régler l’opacité" "label	Opacité (100-255)${NB}:" "button	OK" "button	Annuler"
 xdotool key Escape
 ql_wait_until 10 tray_gone "$prompt" || ql_fail "the opacity prompt did not close"
 
@@ -69,7 +69,7 @@ ql_wait_until 10 tray_gone "$prompt" || ql_fail "the opacity prompt did not clos
 tray_choose "$TRAY_ABOUT"
 about=$(ui_dialog "À propos de Quietlight") || ql_fail "no French about box"
 ui_expect_dialog "À propos de Quietlight" "label	$UI_FR_DESCRIPTION" "toggle	Développeurs" \
-    "label	Le projet Quietlight, \\nRéalisé avec wxWidgets\\n" "button	Ok"
+    "label	Copyright © 2026 Le projet Quietlight" "label	Le projet Quietlight\\nRéalisé avec wxWidgets\\n" "button	OK"
 xdotool key Escape
 ql_wait_until 10 tray_gone "$about" || ql_fail "the about box did not close"
 quit_and_expect 79
