@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <thread>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -111,4 +113,58 @@ TEST(RuntimeDir, WithoutAUsableRuntimeFolderAPrivateOneInTheCacheIsUsed) {
     mkdir(run.c_str(), 0700);
     ScopedEnv good("XDG_RUNTIME_DIR", run.c_str());
     EXPECT_EQ(std::string(PrivateRuntimeDir().fn_str()), run);
+}
+
+// The lock file goes with its holder, while it still holds the lock; a file put in its place
+// meanwhile is another's and stays. Asking whether it is held takes nothing.
+TEST(InstanceLock, TheLockFileGoesWithItsHolderAndAskingTakesNothing) {
+    TempDir dir;
+    const wxString path = dir / "service.lock";
+    struct stat st{};
+    EXPECT_FALSE(InstanceLock::IsHeldAt(path));
+    {
+        InstanceLock lock;
+        ASSERT_EQ(lock.TryAcquire(path), InstanceLock::Result::Acquired);
+        EXPECT_TRUE(InstanceLock::IsHeldAt(path));
+        EXPECT_TRUE(InstanceLock::IsHeldAt(path));
+    }
+    EXPECT_NE(lstat(path.fn_str(), &st), 0) << "the lock file stayed";
+    EXPECT_FALSE(InstanceLock::IsHeldAt(path));
+
+    // Free, asked about, and then taken at once: the question held nothing.
+    InstanceLock first;
+    ASSERT_EQ(first.TryAcquire(path), InstanceLock::Result::Acquired);
+    first.Release();
+    close(open(path.fn_str(), O_CREAT | O_WRONLY, 0600));
+    EXPECT_FALSE(InstanceLock::IsHeldAt(path));
+    ASSERT_EQ(first.TryAcquire(path), InstanceLock::Result::Acquired);
+
+    // Removed and made anew while held (by hand): the holder leaves the new one alone.
+    ASSERT_EQ(unlink(path.fn_str()), 0);
+    close(open(path.fn_str(), O_CREAT | O_WRONLY, 0600));
+    first.Release();
+    EXPECT_EQ(lstat(path.fn_str(), &st), 0) << "the holder removed a file that was not its own";
+}
+
+// A start that opened the file an ending instance is about to remove: the ending one removes it
+// while holding the lock, so the start's lock on it is on a file nobody else can open, and the
+// start locks the file at the path instead. Two starts never both hold "the" lock.
+TEST(InstanceLock, AStartRacingAnEndingInstanceLocksTheFileAtThePath) {
+    TempDir dir;
+    const wxString path = dir / "service.lock";
+    for (int round = 0; round < 200; ++round) {
+        auto ending = std::make_unique<InstanceLock>();
+        ASSERT_EQ(ending->TryAcquire(path), InstanceLock::Result::Acquired);
+        InstanceLock starting, other;
+        std::thread end([&] { ending.reset(); });
+        InstanceLock::Result a = starting.TryAcquire(path);
+        end.join();
+        InstanceLock::Result b = other.TryAcquire(path);
+        // Whichever way the race went, exactly one of the two starts holds the lock at the path.
+        if (a != InstanceLock::Result::Acquired)
+            a = starting.TryAcquire(path);
+        EXPECT_NE(a == InstanceLock::Result::Acquired, b == InstanceLock::Result::Acquired)
+            << "round " << round;
+        EXPECT_TRUE(InstanceLock::IsHeldAt(path)) << "round " << round;
+    }
 }
