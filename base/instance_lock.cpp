@@ -32,25 +32,36 @@ constexpr int kAttempts = 8;
 
 InstanceLock::~InstanceLock() { Release(); }
 
+InstanceLock::Attempt InstanceLock::LockOpened(int fd, const std::string& path) {
+    struct flock lock = WholeFile(F_WRLCK);
+    if (fcntl(fd, F_OFD_SETLK, &lock) != 0)
+        return errno == EAGAIN || errno == EACCES ? Attempt::Busy : Attempt::Failed;
+    // The instance that held it may have removed it as it ended: then the file to lock is a
+    // new one at the path.
+    return StillNamed(fd, path) ? Attempt::Locked : Attempt::Stale;
+}
+
 InstanceLock::Result InstanceLock::TryAcquire(const wxString& path) {
     if (m_fd >= 0) return Result::Acquired;
     const std::string file(path.fn_str());
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) return Result::Unavailable;
-        struct flock lock = WholeFile(F_WRLCK);
-        if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-            const bool busy = errno == EAGAIN || errno == EACCES;
-            close(fd);
-            return busy ? Result::HeldElsewhere : Result::Unavailable;
-        }
-        if (StillNamed(fd, file)) {
+        switch (LockOpened(fd, file)) {
+        case Attempt::Locked:
             m_fd = fd;
             m_path = file;
             return Result::Acquired;
+        case Attempt::Busy:
+            close(fd);
+            return Result::HeldElsewhere;
+        case Attempt::Failed:
+            close(fd);
+            return Result::Unavailable;
+        case Attempt::Stale:
+            close(fd);
+            break;
         }
-        // The instance that held it removed it as it ended: the file to lock is a new one.
-        close(fd);
     }
     return Result::Unavailable;
 }

@@ -32,6 +32,15 @@ public:
     // taken, so a start at the same moment is not disturbed.
     static bool IsHeldAt(const wxString& path);
 
+    // One attempt of TryAcquire on the file it opened as `fd` from `path` (public for tests).
+    enum class Attempt {
+        Locked,   // the lock is taken, on the file the path names
+        Busy,     // another holds it
+        Failed,   // the lock cannot be taken at all
+        Stale,    // taken, but on a file removed from the path meanwhile: try again
+    };
+    static Attempt LockOpened(int fd, const std::string& path);
+
 private:
     int m_fd = -1;
     std::string m_path;

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fcntl.h>
-#include <thread>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -146,25 +145,21 @@ TEST(InstanceLock, TheLockFileGoesWithItsHolderAndAskingTakesNothing) {
     EXPECT_EQ(lstat(path.fn_str(), &st), 0) << "the holder removed a file that was not its own";
 }
 
-// A start that opened the file an ending instance is about to remove: the ending one removes it
-// while holding the lock, so the start's lock on it is on a file nobody else can open, and the
-// start locks the file at the path instead. Two starts never both hold "the" lock.
-TEST(InstanceLock, AStartRacingAnEndingInstanceLocksTheFileAtThePath) {
+// A start that opened the file just before the instance holding it removed it and ended: its
+// lock on that file guards nothing (a later start makes and locks a new file at the path), so
+// it tries again on the file at the path.
+TEST(InstanceLock, AStartRacingAnEndingInstanceTriesAgainOnTheFileAtThePath) {
     TempDir dir;
-    const wxString path = dir / "service.lock";
-    for (int round = 0; round < 200; ++round) {
-        auto ending = std::make_unique<InstanceLock>();
-        ASSERT_EQ(ending->TryAcquire(path), InstanceLock::Result::Acquired);
-        InstanceLock starting, other;
-        std::thread end([&] { ending.reset(); });
-        InstanceLock::Result a = starting.TryAcquire(path);
-        end.join();
-        InstanceLock::Result b = other.TryAcquire(path);
-        // Whichever way the race went, exactly one of the two starts holds the lock at the path.
-        if (a != InstanceLock::Result::Acquired)
-            a = starting.TryAcquire(path);
-        EXPECT_NE(a == InstanceLock::Result::Acquired, b == InstanceLock::Result::Acquired)
-            << "round " << round;
-        EXPECT_TRUE(InstanceLock::IsHeldAt(path)) << "round " << round;
-    }
+    const std::string path = dir / "service.lock";
+    InstanceLock ending;
+    ASSERT_EQ(ending.TryAcquire(path), InstanceLock::Result::Acquired);
+    const int early = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(early, 0);
+    EXPECT_EQ(InstanceLock::LockOpened(early, path), InstanceLock::Attempt::Busy);
+    ending.Release();
+    EXPECT_EQ(InstanceLock::LockOpened(early, path), InstanceLock::Attempt::Stale);
+    InstanceLock later;
+    ASSERT_EQ(later.TryAcquire(path), InstanceLock::Result::Acquired);
+    EXPECT_TRUE(InstanceLock::IsHeldAt(path));
+    close(early);
 }
