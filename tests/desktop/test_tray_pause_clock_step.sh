@@ -29,6 +29,12 @@ ITEM=$(ql_wait_output 20 registered_item) || ql_fail "no item registered"
 sni() { timeout 10 "$QL_PYTHON" "$TRAY_FIXTURES/tray_sni_menu.py" "$@"; }
 layout_has() { sni layout "$ITEM" | grep -qxF -- "$1"; }
 resume_offered() { layout_has "  Resume Dimming"; }
+# The menu read, and without "Resume Dimming" (a read that fails tells nothing).
+pause_over() {
+    local layout
+    layout=$(sni layout "$ITEM") || return 1
+    ! grep -qxF "  Resume Dimming" <<<"$layout"
+}
 
 timeout 10 "$QL_APP" --pause 1 || ql_fail "--pause 1 was not taken"
 paused_us=${EPOCHREALTIME/[.,]/}
@@ -40,7 +46,7 @@ core_input move 300 300
 
 # The minute is up: no longer paused, within a few seconds for a loaded machine.
 left=$(( 60 + 5 - (${EPOCHREALTIME/[.,]/} - paused_us) / 1000000 ))
-ql_wait_until "$left" ! resume_offered ||
+ql_wait_until "$left" pause_over ||
     ql_fail "still paused $(( (${EPOCHREALTIME/[.,]/} - paused_us) / 1000000 )) s after --pause 1, once the wall clock went back"
 ended_us=${EPOCHREALTIME/[.,]/}
 (( ended_us - paused_us >= 59 * 1000000 )) ||
