@@ -40,8 +40,11 @@ void OnSessionEndSignal(int signal) {
 // How long a starting instance waits for a running one to answer.
 constexpr int kProbeTimeoutMs = 2000;
 
-// The display went away: the process is about to end, so only the file can still be written.
-void OnDisplayLost() { wxGetApp().ReleaseConfig(); }
+// The display went away: the process is about to end, so only the files can still be handled.
+void OnDisplayLost() {
+    wxGetApp().ReleaseConfig();
+    wxGetApp().LeaveRuntimeFolder();
+}
 
 } // namespace
 
@@ -142,6 +145,7 @@ int QuietlightApp::OnExit() {
     m_cannotDim.reset();
     EndHelpViewer();
     ReleaseConfig();
+    LeaveRuntimeFolder();
     return 1;
 }
 
@@ -154,12 +158,21 @@ void QuietlightApp::OnLogOff(wxCloseEvent& /*event*/) {
     // inside the dialog's own loop, which may never hand control back to a main loop that has
     // been asked to end: the session would hang on it. The file is written; end at once.
     wxEventLoopBase* mainLoop = GetMainLoop();
-    if (g_main_depth() > 1 || !mainLoop || !mainLoop->IsRunning()) std::_Exit(0);
+    if (g_main_depth() > 1 || !mainLoop || !mainLoop->IsRunning()) {
+        LeaveRuntimeFolder();
+        std::_Exit(0);
+    }
     // Closing the frame ends the loop in the ordinary way; the wake-up makes the loop notice
     // at once rather than at the next event.
     if (wxWindow* top = GetTopWindow()) top->Close(true);
     mainLoop->ScheduleExit();
     wxWakeUpIdle();
+}
+
+void QuietlightApp::LeaveRuntimeFolder() {
+    // The socket first: a start that takes the lock next finds nothing left of this one.
+    m_ipcServer.Close();
+    m_instanceLock.Release();
 }
 
 bool QuietlightApp::InitAppInfo() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <gdk/gdkx.h>
 #include <langinfo.h>
+#include <string>
 
 #include "base/app_names.h"
 #include "base/tray_bitmap.h"
@@ -25,6 +26,15 @@ wxString ShortTime(const wxDateTime& time) {
     format.Replace(":%S", "");
     format.Replace(".%S", "");
     return time.Format(format);
+}
+
+// Whether an XEmbed tray (a "system tray" selection owner) is on the toolkit's X display now.
+bool XEmbedTrayPresent() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x));
+    return XGetSelectionOwner(x, XInternAtom(x, name.c_str(), False)) != None;
 }
 
 } // namespace
@@ -145,7 +155,12 @@ void Tray::Choose(Kind kind) {
         named = "StatusNotifierItem (a StatusNotifierWatcher is on the session bus)";
         break;
     case Kind::XEmbed:
-        named = "XEmbed system tray icon (no StatusNotifierWatcher on the session bus)";
+        // The icon waits for a tray to come; until one does, the desktop shows none, as the
+        // notice about a missing tray will say.
+        named = XEmbedTrayPresent()
+                    ? "XEmbed system tray icon (no StatusNotifierWatcher on the session bus)"
+                    : "none yet (no StatusNotifierWatcher on the session bus, and no XEmbed tray "
+                      "on the display; the icon goes to one that comes)";
         break;
     case Kind::Nowhere:
     case Kind::Undecided:
