@@ -1,0 +1,53 @@
+#include "app/child_start_message.h"
+
+#include <cstdio>
+#include <wx/msgdlg.h>
+#include <wx/translation.h>
+
+#include "base/libexec_path.h"
+
+namespace {
+
+wxString Reason(ChildStart why) {
+    switch (why) {
+        case ChildStart::Missing: return wxGetTranslation("The file is missing.");
+        case ChildStart::NotExecutable: return wxGetTranslation("The file may not be run.");
+        case ChildStart::NotAProgram:
+            return wxGetTranslation("The file is not a program: it may be damaged.");
+        case ChildStart::Started:
+        case ChildStart::Busy:
+        case ChildStart::Failed: break;
+    }
+    return wxGetTranslation("The system could not start it.");
+}
+
+const char* ReasonForLog(ChildStart why) {
+    switch (why) {
+        case ChildStart::Missing: return "is missing";
+        case ChildStart::NotExecutable: return "may not be run";
+        case ChildStart::NotAProgram: return "is not a program (damaged?)";
+        case ChildStart::Started:
+        case ChildStart::Busy:
+        case ChildStart::Failed: break;
+    }
+    return "could not be started";
+}
+
+} // namespace
+
+void TellChildNotStarted(ChildStart why, const wxString& what, const std::string& path) {
+    if (why == ChildStart::Started || why == ChildStart::Busy) return;
+    std::fprintf(stderr, "quietlight: %s %s\n", path.c_str(), ReasonForLog(why));
+    std::fflush(stderr);
+    const wxString text = wxString::Format(wxGetTranslation("%s could not be started:\n%s\n\n%s\n\nInstalling Quietlight again repairs it."),
+                                           what, wxString(path.c_str(), *wxConvFileName), Reason(why));
+    wxMessageBox(text, wxGetTranslation("Error"), wxOK | wxICON_ERROR, nullptr);
+}
+
+ChildStart WhyHelperNotFound(const char* name, std::string& path) {
+    // Readable where an executable one was looked for: there, but not executable.
+    path = LibexecModulePath(name);
+    if (!path.empty()) return ChildStart::NotExecutable;
+    path = name;
+    return ChildStart::Missing;
+}
