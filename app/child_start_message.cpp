@@ -39,8 +39,10 @@ void TellChildNotStarted(ChildStart why, const wxString& what, const std::string
     if (why == ChildStart::Started || why == ChildStart::Busy) return;
     std::fprintf(stderr, "quietlight: %s %s\n", path.c_str(), ReasonForLog(why));
     std::fflush(stderr);
-    const wxString text = wxString::Format(wxGetTranslation("%s could not be started:\n%s\n\n%s\n\nInstalling Quietlight again repairs it."),
-                                           what, wxString(path.c_str(), *wxConvFileName), Reason(why));
+    // TRANSLATORS: %s are the program ("the update program"), its file, and the reason.
+    const wxString text =
+        wxString::Format(wxGetTranslation("Cannot start %s:\n%s\n\n%s\n\nInstalling Quietlight again should repair it."),
+                         what, wxString(path.c_str(), *wxConvFileName), Reason(why));
     wxMessageBox(text, wxGetTranslation("Error"), wxOK | wxICON_ERROR, nullptr);
 }
 

@@ -7,7 +7,7 @@
 
 #include "base/child_program.h"
 
-// `what` is the program's translated name as the start of a sentence ("The update program"),
+// `what` is the program's translated name within a sentence ("the update program"),
 // `path` the file that was to run. Nothing for ChildStart::Started or Busy.
 void TellChildNotStarted(ChildStart why, const wxString& what, const std::string& path);
 

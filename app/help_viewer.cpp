@@ -50,7 +50,7 @@ void ShowHelpViewer(int language) {
                                                std::string(book.fn_str())};
         started = viewer.Start(argv, OnViewerEnd);
     }
-    TellChildNotStarted(started, wxGetTranslation("The help viewer"), program);
+    TellChildNotStarted(started, wxGetTranslation("the help viewer"), program);
 }
 
 void EndHelpViewer() {

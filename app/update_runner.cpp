@@ -53,7 +53,7 @@ bool UpdateRunner::Run(Kind kind, Then then) {
     }
     // At start-up the check is a quiet one: a line on stderr.
     if (kind == Kind::OnRequest)
-        TellChildNotStarted(started, wxGetTranslation("The update program"), program);
+        TellChildNotStarted(started, wxGetTranslation("the update program"), program);
     else
         std::fprintf(stderr, "quietlight: the update program %s cannot be started\n", program.c_str());
     return false;

@@ -63,7 +63,7 @@ offer_and_install() {   # the offer (any version), and "Install update"; the pro
     ql_app_wait_exit 20 || rc=$?
     (( rc != 124 )) || ql_fail "the program still runs after starting the installer"
 }
-installer_gone() { ! pgrep -f "$RUNDIR/QuietlightSetup.run" >/dev/null; }
+installer_gone() { ! pgrep -f "$RUNDIR/QuietlightSetup-[0-9]*.run" >/dev/null; }
 stop_adopted() {   # end the instance the installer started
     ql_app_stop 10 || true
     ! ql_app_running || ql_fail "the program did not end"
