@@ -1,6 +1,7 @@
 #include "app/child_start_message.h"
 
 #include <cstdio>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
 
@@ -37,12 +38,16 @@ const char* ReasonForLog(ChildStart why) {
 
 void TellChildNotStarted(ChildStart why, const wxString& what, const std::string& path) {
     if (why == ChildStart::Started || why == ChildStart::Busy) return;
-    std::fprintf(stderr, "quietlight: %s %s\n", path.c_str(), ReasonForLog(why));
+    // "bin/../libexec/..." as the folder the user would look in.
+    wxFileName file(wxString(path.c_str(), *wxConvFileName));
+    if (file.IsAbsolute()) file.Normalize(wxPATH_NORM_DOTS);
+    const wxString shown = file.GetFullPath();
+    std::fprintf(stderr, "quietlight: %s %s\n", static_cast<const char*>(shown.fn_str()), ReasonForLog(why));
     std::fflush(stderr);
     // TRANSLATORS: %s are the program ("the update program"), its file, and the reason.
     const wxString text =
         wxString::Format(wxGetTranslation("Cannot start %s:\n%s\n\n%s\n\nInstalling Quietlight again should repair it."),
-                         what, wxString(path.c_str(), *wxConvFileName), Reason(why));
+                         what, shown, Reason(why));
     wxMessageBox(text, wxGetTranslation("Error"), wxOK | wxICON_ERROR, nullptr);
 }
 
