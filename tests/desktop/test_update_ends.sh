@@ -2,7 +2,8 @@
 # However a run of the update program ends, it leaves nothing in the private runtime folder, and
 # it never outlives the program that started it: the offer declined and the program quit; the
 # installer run; the resident killed with the offer open (the update program goes within a
-# second, and the next start's update installs); a session end (SIGTERM, SIGHUP) while the
+# second, and the next start's update installs; one run per user, so another instance's check
+# meanwhile stands back); a session end (SIGTERM, SIGHUP) while the
 # update program is stopped during a download (a request meanwhile gets a word). The help viewer
 # likewise goes with a killed resident, and the next Help opens one viewer. "Don't ask again"
 # waits for another writer's lock on the settings folder and keeps what that writer wrote.
@@ -38,10 +39,12 @@ running_named() {
 }
 every_update_program() { running_named quietlight-upda; }
 every_help_viewer() { running_named quietlight-help; }
+no_run_files() { [[ -z $(update_run_files "$RUNDIR") ]]; }
+no_help_viewer() { [[ -z $(every_help_viewer) ]]; }
 # expect_folder_clean WHEN: no update run left a file in the private folder.
 expect_folder_clean() {
     local left
-    ql_wait_until 5 eval '[[ -z $(update_run_files "$RUNDIR") ]]' ||
+    ql_wait_until 5 no_run_files ||
         ql_fail "left in the private folder $1: $(update_run_files "$RUNDIR" | xargs -r ls -l)"
     # The accessibility bridge's socket, and the instance's own files, are not the update's.
     left=$(find "$RUNDIR" -mindepth 1 -maxdepth 1 ! -name 'quietlight-*' ! -name 'at-spi2-socket-*' -print)
@@ -64,11 +67,23 @@ ql_wait_until 10 ! update_pid >/dev/null || ql_fail "the update program stayed a
 quit_from_menu
 expect_folder_clean "after Cancel and Quit"
 
-# ---- the resident killed with the offer open: the update program goes with it
+# ---- the resident killed with the offer open: the update program goes with it; another
+# instance's check meanwhile offers nothing
 start_tray
 tray_choose "$TRAY_UPDATE_NOW"
 update_wait_dialog "$OFFER" >/dev/null
 child=$(update_pid) || ql_fail "no update program"
+# A second instance (another runtime folder) checks at its start meanwhile: one run per user,
+# so it stands back and offers nothing.
+first=$QL_APP_PID
+update_ini 'auto_update=1'
+mkdir -m 0700 "$QL_SANDBOX/private2"
+XDG_RUNTIME_DIR=$QL_SANDBOX/private2 ql_app_start
+ql_wait_until 15 grep -q 'another update check is under way' "$(ql_app_stderr)" ||
+    ql_fail "the second instance's check did not stand back"
+(( $(ql_find_window "^$OFFER\$" --visible | wc -l) == 1 )) || ql_fail "a second offer is shown"
+ql_app_stop 5 || ql_fail "the second instance did not end"
+QL_APP_PID=$first
 kill -KILL "$QL_APP_PID"
 ql_app_wait_exit 5 || true
 ql_wait_until 1 gone "$child" || ql_fail "the update program outlived its killed resident by a second"
@@ -106,6 +121,7 @@ for signal in TERM HUP; do
     timeout 30 "$QL_PYTHON" "$CORE_FIXTURES/core_dialog_text.py" "$QL_APP_PID" Information \
         "An update check is already under way, but it does not answer." 15 ||
         ql_fail "the request while the update program was stopped got no word"
+    [[ $signal == HUP ]] || ql_screenshot "${QL_SHOT_DIR:-$QL_SANDBOX}/stopped-box.png"
     timeout 10 xdotool windowactivate --sync "$box" key Return
     ql_wait_until 10 tray_gone "$box" || ql_fail "the box did not close"
     resident=$QL_APP_PID
@@ -134,7 +150,7 @@ tray_choose "$TRAY_HELP"
 ql_wait_window 15 '^Quietlight Help$' --visible >/dev/null || ql_fail "Help showed nothing after the restart"
 (( $(every_help_viewer | wc -l) == 1 )) || ql_fail "help viewers: $(every_help_viewer | paste -sd' ')"
 quit_from_menu
-ql_wait_until 2 eval '[[ -z $(every_help_viewer) ]]' || ql_fail "the help viewer outlived Quit"
+ql_wait_until 2 no_help_viewer || ql_fail "the help viewer outlived Quit"
 
 # ---- "Don't ask again" while another writer holds the settings folder's lock
 update_ini 'auto_update=1'
@@ -153,7 +169,8 @@ start
 update_wait_dialog "$OFFER" >/dev/null
 update_press "$OFFER" "Don't ask again"
 # The update program waits for the lock (2 s at most): nothing written meanwhile.
-if ql_wait_until 0.5 eval '[[ $(tray_ini_value NPrefs auto_update) == 0 ]]'; then
+check_written_off() { [[ $(tray_ini_value NPrefs auto_update) == 0 ]]; }
+if ql_wait_until 0.5 check_written_off; then
     ql_fail "the update program wrote while another program held the lock"
 fi
 touch "$QL_SANDBOX/release"
