@@ -174,7 +174,7 @@ bool ChildProgram::EndWithin(std::chrono::milliseconds grace) {
     const pid_t pid = m_pid;
     kill(pid, SIGTERM);
     // A stopped child would not see the signal until continued.
-
+    kill(pid, SIGCONT);
     // Reaped already (by GLib, whose report was not yet dispatched) counts as ended.
     const auto reaped = [pid] {
         int status = 0;
