@@ -81,7 +81,8 @@ mkdir -m 0700 "$QL_SANDBOX/private2"
 XDG_RUNTIME_DIR=$QL_SANDBOX/private2 ql_app_start
 ql_wait_until 15 grep -q 'another update check is under way' "$(ql_app_stderr)" ||
     ql_fail "the second instance's check did not stand back"
-(( $(ql_find_window "^$OFFER\$" --visible | wc -l) == 1 )) || ql_fail "a second offer is shown"
+only_first_runs() { [[ $(every_update_program) == "$child" ]]; }
+ql_wait_until 5 only_first_runs || ql_fail "update programs: $(every_update_program | paste -sd' ')"
 ql_app_stop 5 || ql_fail "the second instance did not end"
 QL_APP_PID=$first
 kill -KILL "$QL_APP_PID"
