@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 #include <wx/stdpaths.h>
-
 #include <wx/translation.h>
 
 #include "app/child_start_message.h"
