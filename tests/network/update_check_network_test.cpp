@@ -78,8 +78,8 @@ TEST(UpdateDocument, WhatACheckReads) {
         else server.Remove(kDocument);
         ReadUpdate update;
         EXPECT_EQ(update.ReadUpdateInfo(), c.result) << c.what;
-        // A document that could not be read is not left behind.
-        EXPECT_EQ(update.LocalCopyLeft(), c.result != UpdateInfo::Unreadable) << c.what;
+        // The local copy goes once it is read, whether or not it could be understood.
+        EXPECT_FALSE(update.LocalCopyLeft()) << c.what;
         EXPECT_EQ(Joined(update.Versions()), c.versions) << c.what;
         EXPECT_EQ(Joined(update.Notes()), c.notes) << c.what;
     }
