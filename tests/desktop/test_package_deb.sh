@@ -79,7 +79,7 @@ EOF
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in wx3.2-i18n xdg-utils libwxgtk3.2-1 libcurl4 libgtk-layer-shell0; do
-    [[ ,$depends, == *[,\ ]$package[\ ,\(]* ]] || fail "Depends lacks $package: $depends"
+    [[ ,$depends, == *[,\ ]"${package}"[\ ,\(]* ]] || fail "Depends lacks $package: $depends"
 done
 
 root=$work/root

@@ -18,6 +18,7 @@ update_desktop
 # The update test program with the packaged build's update program in place of its own.
 cp -a "$QL_UPDATE_TEST_DIR/stage" "$QL_SANDBOX/packaged"
 install -m 0755 "$packaged" "$QL_SANDBOX/packaged/libexec/quietlight/quietlight-update"
+# shellcheck disable=SC2034  # started by ql_app_start and tray_start
 QL_APP=$QL_SANDBOX/packaged/bin/quietlight
 update_record_browser
 update_publish 1.0.1
