@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-#include <wx/stdpaths.h>
 #include <wx/translation.h>
 
 #include "app/child_start_message.h"
 #include "base/child_program.h"
+#include "base/config_paths.h"
 #include "base/libexec_path.h"
 #include "ui/help_book_file.h"
 
@@ -44,7 +44,8 @@ void ShowHelpViewer(int language) {
     if (program.empty()) {
         started = WhyHelperNotFound(kViewerProgram, program);
     } else {
-        const wxString book = HelpBookFile(wxStandardPaths::Get().GetExecutablePath(), language).GetFullPath();
+        const std::string exe = ExecutablePathBytes();
+        const wxString book = HelpBookFile(wxString::FromUTF8(exe.data(), exe.size()), language).GetFullPath();
         const std::vector<std::string> argv = {program, std::to_string(language),
                                                std::string(book.fn_str())};
         started = viewer.Start(argv, OnViewerEnd);

@@ -11,6 +11,8 @@ cmake --build "$root/build" -j"$(nproc)"
 # link, not the version it leads to.
 if [ -L "$prefix/bin/quietlight" ]; then rm -f "$prefix/bin/quietlight"; fi
 cmake --install "$root/build" --prefix "$prefix" >/dev/null
+# Earlier versions put the help books beside the executable; they are in share/quietlight/ now.
+rm -f "$prefix/bin/quietlightHelp_en.htb" "$prefix/bin/quietlightHelp_fr.htb"
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "Quietlight is installed in $prefix/bin but cannot start here: no graphical display (DISPLAY is not set)." >&2

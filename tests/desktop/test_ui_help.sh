@@ -3,9 +3,10 @@
 # the same frame forward; a web link goes to the default browser while the page stays; closed
 # and opened again, links still go out. Switching the language with the frame open closes it
 # without error, and the next "Help" shows the other book. The viewer's settings are kept in
-# the program's file. With no book beside the executable, "Help" opens an empty frame and
+# the program's file. With no book in the data folder, "Help" opens an empty frame and
 # reports nothing. The frame is a program of its own (quietlight-help), one at a time: killed,
 # the program goes on and says so in one line; Quit or a session end ends it within a second.
+# With its files replaced under it, as a package upgrade does, Help still opens the book.
 
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/fixtures/tray_lib.sh"
@@ -104,7 +105,7 @@ click_first_link 3
 # the order French sorts them (the system's French collation: "À propos" among the A's, not
 # after "Suspendre").
 index_names() {
-    "$QL_PYTHON" - "$QL_PREFIX/bin/quietlightHelp_fr.htb" <<'PY'
+    "$QL_PYTHON" - "$QL_PREFIX/share/quietlight/quietlightHelp_fr.htb" <<'PY'
 import locale, re, sys, zipfile
 text = zipfile.ZipFile(sys.argv[1]).read("index.hhk").decode("utf-8")
 locale.setlocale(locale.LC_COLLATE, "fr_FR.UTF-8")
@@ -164,7 +165,7 @@ grep -qx '\[wxWindows/wxHtmlHelpController\]' "$(tray_ini)" ||
 grep -q '^lang_affichage=79$' "$(tray_ini)" || ql_fail "the program's own settings are lost: $(cat "$(tray_ini)")"
 [[ -z $(ui_app_errors) ]] || ql_fail "the program reported: $(ui_app_errors)"
 
-# ---- no book beside the executable: an empty frame, and no error
+# ---- no book in the program's data folder: an empty frame, and no error
 tray_write_ini '[NPrefs]' 'lang_affichage=57'
 QL_APP=$(ui_copy_program "$TMPDIR/nobook") ui_start
 tray_choose "$TRAY_HELP"
@@ -195,7 +196,8 @@ PY
 
 # ---- a book naming missing pages: Help opens, and no error box comes, then or a little later
 broken=$(ui_copy_program "$TMPDIR/broken")
-make_book "$TMPDIR/broken/bin/quietlightHelp_en.htb" 3
+mkdir -p "$TMPDIR/broken/share/quietlight"
+make_book "$TMPDIR/broken/share/quietlight/quietlightHelp_en.htb" 3
 QL_APP=$broken ui_start
 tray_choose "$TRAY_HELP"
 HELP=$(ql_wait_window 15 '^Help' --visible) || ql_fail "Help opened no frame for a book with missing pages"
@@ -207,14 +209,33 @@ tray_term
 # ---- a book of 200,000 contents entries: the tray icon comes as soon as ever, the book is
 # refused in one line, and Help opens an empty frame.
 huge=$(ui_copy_program "$TMPDIR/huge")
-make_book "$TMPDIR/huge/bin/quietlightHelp_en.htb" 200000
+mkdir -p "$TMPDIR/huge/share/quietlight"
+make_book "$TMPDIR/huge/share/quietlight/quietlightHelp_en.htb" 200000
 QL_APP=$huge ql_app_start
 # shellcheck disable=SC2034  # read by tray_choose
 TRAY_ICON=$(ql_wait_tray_icon 8 quietlight) || ql_fail "no tray icon within 8 s with a huge help book"
 tray_choose "$TRAY_HELP"
 HELP=$(ql_wait_window 15 '^Help' --visible) || ql_fail "Help opened no frame with a refused book"
-[[ $(ui_app_errors) == "quietlight: the help book $TMPDIR/huge/bin/quietlightHelp_en.htb is not used: "* &&
+[[ $(ui_app_errors) == "quietlight: the help book $TMPDIR/huge/share/quietlight/quietlightHelp_en.htb is not used: "* &&
    $(ui_app_errors | wc -l) == 1 ]] || ql_fail "not one line about the huge book: $(ui_app_errors)"
 ui_expect_no_error_window
 close_help
 tray_term
+
+# ---- the program's files replaced under it, each by a new file renamed over it, as a package
+# upgrade does: the running program (its executable now "deleted") still starts the viewer on
+# the book, from where the package put them.
+tray_write_ini '[NPrefs]' 'lang_affichage=57'
+upgraded=$(ui_copy_program "$TMPDIR/upgraded" share/quietlight/quietlightHelp_en.htb)
+QL_APP=$upgraded ui_start
+for f in bin/quietlight libexec/quietlight/quietlight-help share/quietlight/quietlightHelp_en.htb; do
+    cp -- "$TMPDIR/upgraded/$f" "$TMPDIR/upgraded/$f.dpkg-new"
+    mv -f -- "$TMPDIR/upgraded/$f.dpkg-new" "$TMPDIR/upgraded/$f"
+done
+[[ $(readlink "/proc/$QL_APP_PID/exe") == *" (deleted)" ]] ||
+    ql_fail "the running executable was not replaced: $(readlink "/proc/$QL_APP_PID/exe")"
+open_help "$EN_TITLE"
+close_help
+ql_assert ql_app_running
+tray_term
+[[ -z $(ui_app_errors) ]] || ql_fail "the program reported: $(ui_app_errors)"
