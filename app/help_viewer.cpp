@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-#include <wx/stdpaths.h>
 
 #include "base/child_program.h"
+#include "base/config_paths.h"
 #include "base/libexec_path.h"
 #include "ui/help_book_file.h"
 
@@ -43,7 +43,8 @@ void ShowHelpViewer(int language) {
         std::fflush(stderr);
         return;
     }
-    const wxString book = HelpBookFile(wxStandardPaths::Get().GetExecutablePath(), language).GetFullPath();
+    const std::string exe = ExecutablePathBytes();
+    const wxString book = HelpBookFile(wxString::FromUTF8(exe.data(), exe.size()), language).GetFullPath();
     const std::vector<std::string> argv = {program, std::to_string(language),
                                            std::string(book.fn_str())};
     // A failure to start is reported by Start.

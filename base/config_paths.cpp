@@ -24,7 +24,14 @@ std::string ExecutablePathBytes() {
     char buffer[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) return std::string();
-    return std::string(buffer, static_cast<size_t>(length));
+    std::string path(buffer, static_cast<size_t>(length));
+    // A package upgrade replaces the file under the running program, and the kernel then adds
+    // this to the link. The path still names where the program is installed, which is what it
+    // is read for (its helper programs, its data, the autostart entry), now of the new version.
+    static const std::string replaced = " (deleted)";
+    if (path.size() > replaced.size() && path.compare(path.size() - replaced.size(), replaced.size(), replaced) == 0)
+        path.erase(path.size() - replaced.size());
+    return path;
 }
 
 ConfigPaths InitPaths(const wxString& appName, const wxString& vendorName) {

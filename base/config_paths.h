@@ -20,5 +20,6 @@ ConfigPaths InitPaths(const wxString& appName, const wxString& vendorName);
 wxString SystemConfigBase();
 
 // The running executable's path exactly as the system gives it (/proc/self/exe), symbolic
-// links resolved; empty when it cannot be read.
+// links resolved; empty when it cannot be read. An executable replaced while it runs (a package
+// upgrade) gives the path it was started from, where its new version now is.
 std::string ExecutablePathBytes();

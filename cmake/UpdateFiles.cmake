@@ -35,5 +35,8 @@ function(quietlight_release_files)
   # filled when it is made.
   string(REPLACE "@INSTALLER_NAME@" "${QUIETLIGHT_INSTALLER_NAME}" header "${header}")
   file(WRITE "${CMAKE_BINARY_DIR}/installer/setup-header.sh" "${header}")
-  install(FILES "${CMAKE_BINARY_DIR}/installer/setup-header.sh" DESTINATION share/quietlight-release)
+  # A system package is never made into an installer: it carries none of it.
+  if(NOT QUIETLIGHT_PACKAGED)
+    install(FILES "${CMAKE_BINARY_DIR}/installer/setup-header.sh" DESTINATION share/quietlight-release)
+  endif()
 endfunction()

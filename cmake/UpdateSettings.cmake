@@ -29,10 +29,17 @@ function(quietlight_check_update_settings)
 endfunction()
 
 # quietlight_update_definitions(TARGET URL CA_BUNDLE PUBKEY): compiles update/update_settings.cpp
-# of TARGET with these values.
+# of TARGET with these values, and with QUIETLIGHT_PACKAGED as the caller has it (a system
+# package's updates come from its package manager).
 function(quietlight_update_definitions target url ca key)
+  if(QUIETLIGHT_PACKAGED)
+    set(packaged 1)
+  else()
+    set(packaged 0)
+  endif()
   target_compile_definitions(${target} PRIVATE
-    QUIETLIGHT_UPDATE_URL="${url}" QUIETLIGHT_CA_BUNDLE="${ca}" QUIETLIGHT_UPDATE_PUBKEY="${key}")
+    QUIETLIGHT_UPDATE_URL="${url}" QUIETLIGHT_CA_BUNDLE="${ca}" QUIETLIGHT_UPDATE_PUBKEY="${key}"
+    QUIETLIGHT_PACKAGED=${packaged})
 endfunction()
 
 # quietlight_version_definition(TARGET VERSION): links into TARGET base/app_version.cpp compiled

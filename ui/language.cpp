@@ -9,8 +9,15 @@
 #include "base/app_names.h"
 #include "ui/checked_catalog_loader.h"
 
+// The toolkit's own catalog: "wx_fr", the copy installed with the program, or in a system
+// package the system's catalog of the toolkit itself.
+#ifndef QUIETLIGHT_TOOLKIT_CATALOG
+#define QUIETLIGHT_TOOLKIT_CATALOG "wx_fr"
+#endif
+
 const std::array<wxString, 4>& FrenchCatalogDomains() {
-    static const std::array<wxString, 4> domains = {"wx_fr", kAppName + "_fr", "nwx_fr", "nlibwx_fr"};
+    static const std::array<wxString, 4> domains = {QUIETLIGHT_TOOLKIT_CATALOG, kAppName + "_fr", "nwx_fr",
+                                                    "nlibwx_fr"};
     return domains;
 }
 

@@ -25,6 +25,8 @@ void ShowError(const wxString& message) {
 } // namespace
 
 InstallerOutcome Updater::DownloadAndLaunch() {
+    // Its offer has no Install button; nothing else may fetch an installer for it either.
+    if (m_fromPackageManager) return InstallerOutcome::NotStarted;
     DownloadProgressDialog progress(wxGetTranslation("Update"),
                                     wxGetTranslation("Downloading installation program..."),
                                     MonotonicTickCount);

@@ -8,6 +8,7 @@
 UpdateResult CheckForUpdate(UpdateCheckKind kind, int language) {
     Updater update(wxString::FromUTF8(UpdateBaseUrl()), "download/", kAppName, kAppVersion, kind);
     update.SetLanguage(language);
+    update.SetUpdatesFromPackageManager(UpdatesFromPackageManager());
     if (appBitmap) update.SetBitmap(*appBitmap);
 
     switch (update.Check()) {

@@ -27,6 +27,7 @@ OfferChoice Updater::AskUser() {
     UpdateOfferDialog dialog(heading, detail, NotesHtml());
     MarkUpdateWindow(dialog);
     if (m_bitmap.IsOk()) dialog.SetBitmap(m_bitmap);
+    if (m_fromPackageManager) dialog.LeaveInstallToPackageManager();
     if (m_kind == UpdateCheckKind::OnRequest) {
         dialog.HideDontAsk();
         dialog.SetLaterLabel(wxGetTranslation("Cancel"));

@@ -34,6 +34,13 @@ void UpdateOfferDialog::OnSize(wxSizeEvent& event) {
 
 void UpdateOfferDialog::HideDontAsk() { m_buttonDontAsk->Hide(); }
 
+void UpdateOfferDialog::LeaveInstallToPackageManager() {
+    m_textQuestion->SetLabel(wxGetTranslation("This update comes through your system's software updates."));
+    m_buttonInstall->Destroy();
+    m_buttonInstall = nullptr;
+    Fit();
+}
+
 void UpdateOfferDialog::SetLaterLabel(const wxString& label) {
     SetButtonText(m_buttonLater, label);
 }

@@ -11,6 +11,8 @@ public:
 
     void SetBitmap(const wxBitmap& bitmap);
     void HideDontAsk();
+    // No Install button: the question says that the system's software updates bring it.
+    void LeaveInstallToPackageManager();
     void SetLaterLabel(const wxString& label);
     void OnButton(wxCommandEvent& event);
 

@@ -11,7 +11,11 @@
 #ifndef QUIETLIGHT_UPDATE_PUBKEY
 #define QUIETLIGHT_UPDATE_PUBKEY ""
 #endif
+#ifndef QUIETLIGHT_PACKAGED
+#define QUIETLIGHT_PACKAGED 0
+#endif
 
 const char* UpdateBaseUrl() { return QUIETLIGHT_UPDATE_URL; }
 const char* UpdateCaBundle() { return QUIETLIGHT_CA_BUNDLE; }
 const char* UpdatePublicKey() { return QUIETLIGHT_UPDATE_PUBKEY; }
+bool UpdatesFromPackageManager() { return QUIETLIGHT_PACKAGED != 0; }

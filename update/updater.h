@@ -45,6 +45,9 @@ public:
     // The display language (79 French, else English) of the web page and the release notes;
     // English until set.
     void SetLanguage(int language);
+    // A system package's updates come through its package manager: the offer then says so in
+    // place of its Install button, and nothing is ever downloaded or started.
+    void SetUpdatesFromPackageManager(bool fromPackageManager) { m_fromPackageManager = fromPackageManager; }
 
     // Reads the document and, when it lists newer versions, offers them. NoOffer when it could
     // not be read (reported when the user asked), nothing is newer (reported likewise), or at
@@ -86,6 +89,7 @@ protected:
     // The newest installer's signature (base64), from the first entry of the document.
     wxString m_signature;
     wxBitmap m_bitmap;
+    bool m_fromPackageManager = false;
 
 private:
     // Fetches the document into `path` and reads it; ReadUpdateInfo's results.

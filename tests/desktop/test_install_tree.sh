@@ -2,8 +2,10 @@
 # The installed tree holds what a desktop needs to list and run the program: a desktop entry
 # that desktop-file-validate accepts and that runs the installed executable, the icon in the
 # hicolor theme at every usual size (and scalable), AppStream metadata that appstreamcli
-# accepts, the French catalogs where the toolkit looks for them, the help books beside the
-# executable, and the update program in libexec/quietlight/ with every library it needs.
+# accepts, the French catalogs where the toolkit looks for them, the help books in
+# share/quietlight/ and nothing but the executable in bin/, the manual page naming the settings
+# folder of the build's vendor, and the update program in libexec/quietlight/ with every
+# library it needs.
 set -euo pipefail
 prefix=${QL_PREFIX:?QL_PREFIX: the installed tree}
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -46,6 +48,13 @@ for domain in wx_fr Quietlight_fr nwx_fr nlibwx_fr; do
     [[ -s $prefix/share/locale/fr/LC_MESSAGES/$domain.mo ]] || fail "no catalog $domain.mo"
 done
 for lang in en fr; do
-    [[ -s $prefix/bin/quietlightHelp_$lang.htb ]] || fail "no help book quietlightHelp_$lang.htb"
+    [[ -s $prefix/share/quietlight/quietlightHelp_$lang.htb ]] || fail "no help book share/quietlight/quietlightHelp_$lang.htb"
 done
+[[ $(ls -A "$prefix/bin") == quietlight ]] || fail "bin/ holds more than the executable: $(ls -A "$prefix/bin" | tr '\n' ' ')"
+
+man=$prefix/share/man/man1/quietlight.1
+[[ -f $man ]] || fail "no manual page $man"
+vendor=${QL_VENDOR:-QuietlightProject}
+grep -qF "~/.config/$vendor/Quietlight/Quietlight.ini" "$man" || fail "the manual page does not name ~/.config/$vendor/: $(grep -F .ini "$man")"
+! grep -q '@' "$man" || fail "the manual page keeps a placeholder: $(grep '@' "$man")"
 echo "the installed tree is complete and valid"

@@ -38,8 +38,12 @@ expect_installed() {   # expect_installed PREFIX VERSION: whole, behind the stab
     local exe
     exe=$(readlink -f "$prefix/bin/quietlight")
     [[ $exe == "$prefix"/lib/quietlight/versions/*/bin/quietlight ]] || ql_fail "the link leads to $exe"
-    # Help books beside the executable, catalogs where the toolkit looks from it.
-    [[ -f ${exe%/quietlight}/quietlightHelp_en.htb ]] || ql_fail "no help book beside $exe"
+    # Help books in the version's data folder, nothing beside the executable, catalogs where
+    # the toolkit looks from it.
+    [[ -f ${exe%/bin/quietlight}/share/quietlight/quietlightHelp_en.htb ]] ||
+        ql_fail "no help book under ${exe%/bin/quietlight}/share/quietlight"
+    [[ $(ls -A "${exe%/quietlight}") == quietlight ]] ||
+        ql_fail "beside $exe: $(ls -A "${exe%/quietlight}" | tr '\n' ' ')"
     [[ -f ${exe%/bin/quietlight}/share/locale/fr/LC_MESSAGES/Quietlight_fr.mo ]] ||
         ql_fail "no French catalog under ${exe%/bin/quietlight}/share/locale"
     # The update program, where the program looks for it.

@@ -102,7 +102,7 @@ click_first_link 3
 
 # Every name of the French index shows, accented ones included, as the book writes them.
 index_names() {
-    "$QL_PYTHON" - "$QL_PREFIX/bin/quietlightHelp_fr.htb" <<'PY'
+    "$QL_PYTHON" - "$QL_PREFIX/share/quietlight/quietlightHelp_fr.htb" <<'PY'
 import re, sys, zipfile
 text = zipfile.ZipFile(sys.argv[1]).read("index.hhk").decode("utf-8")
 print("\n".join(sorted(re.findall(r'<param name="Name" value="([^"]*)">', text))))
@@ -158,7 +158,7 @@ grep -qx '\[wxWindows/wxHtmlHelpController\]' "$(tray_ini)" ||
 grep -q '^lang_affichage=79$' "$(tray_ini)" || ql_fail "the program's own settings are lost: $(cat "$(tray_ini)")"
 [[ -z $(ui_app_errors) ]] || ql_fail "the program reported: $(ui_app_errors)"
 
-# ---- no book beside the executable: an empty frame, and no error
+# ---- no book in the program's data folder: an empty frame, and no error
 tray_write_ini '[NPrefs]' 'lang_affichage=57'
 QL_APP=$(ui_copy_program "$TMPDIR/nobook") ui_start
 tray_choose "$TRAY_HELP"
@@ -189,7 +189,8 @@ PY
 
 # ---- a book naming missing pages: Help opens, and no error box comes, then or a little later
 broken=$(ui_copy_program "$TMPDIR/broken")
-make_book "$TMPDIR/broken/bin/quietlightHelp_en.htb" 3
+mkdir -p "$TMPDIR/broken/share/quietlight"
+make_book "$TMPDIR/broken/share/quietlight/quietlightHelp_en.htb" 3
 QL_APP=$broken ui_start
 tray_choose "$TRAY_HELP"
 HELP=$(ql_wait_window 15 '^Help' --visible) || ql_fail "Help opened no frame for a book with missing pages"
@@ -201,13 +202,14 @@ tray_term
 # ---- a book of 200,000 contents entries: the tray icon comes as soon as ever, the book is
 # refused in one line, and Help opens an empty frame.
 huge=$(ui_copy_program "$TMPDIR/huge")
-make_book "$TMPDIR/huge/bin/quietlightHelp_en.htb" 200000
+mkdir -p "$TMPDIR/huge/share/quietlight"
+make_book "$TMPDIR/huge/share/quietlight/quietlightHelp_en.htb" 200000
 QL_APP=$huge ql_app_start
 # shellcheck disable=SC2034  # read by tray_choose
 TRAY_ICON=$(ql_wait_tray_icon 8 quietlight) || ql_fail "no tray icon within 8 s with a huge help book"
 tray_choose "$TRAY_HELP"
 HELP=$(ql_wait_window 15 '^Help' --visible) || ql_fail "Help opened no frame with a refused book"
-[[ $(ui_app_errors) == "quietlight: the help book $TMPDIR/huge/bin/quietlightHelp_en.htb is not used: "* &&
+[[ $(ui_app_errors) == "quietlight: the help book $TMPDIR/huge/share/quietlight/quietlightHelp_en.htb is not used: "* &&
    $(ui_app_errors | wc -l) == 1 ]] || ql_fail "not one line about the huge book: $(ui_app_errors)"
 ui_expect_no_error_window
 close_help

@@ -115,7 +115,7 @@ tray_expect_ini NPrefs lang_affichage 79
 
 # ---- the catalog files missing, French chosen: the labels stay English, but "Français" is
 # checked, and the texts the program holds itself are French.
-bare=$(ui_copy_program "$TMPDIR/bare" bin/quietlightHelp_en.htb bin/quietlightHelp_fr.htb)
+bare=$(ui_copy_program "$TMPDIR/bare" share/quietlight/quietlightHelp_en.htb share/quietlight/quietlightHelp_fr.htb)
 QL_APP=$bare ui_start
 ui_expect_menu en francais
 tray_choose "$TRAY_ABOUT"

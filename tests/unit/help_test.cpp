@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -20,22 +21,38 @@
 #include "ui/help_book_check.h"
 #include "ui/help_controller.h"
 
-TEST(HelpBookFile, NamedAfterTheExecutableAndTheLanguage) {
+TEST(HelpBookFile, NamedAfterTheExecutableAndTheLanguageInTheDataFolder) {
     struct Case {
         const char* executable;
         int lang;
         const char* book;
     } cases[] = {
-        {"/usr/local/bin/quietlight", 79, "/usr/local/bin/quietlightHelp_fr.htb"},
-        {"/usr/local/bin/quietlight", 57, "/usr/local/bin/quietlightHelp_en.htb"},
-        {"/usr/local/bin/quietlight", 3, "/usr/local/bin/quietlightHelp_en.htb"},
-        {"/usr/local/bin/quietlight", 80, "/usr/local/bin/quietlightHelp_en.htb"},  // resolved first
+        {"/usr/bin/quietlight", 79, "/usr/share/quietlight/quietlightHelp_fr.htb"},
+        {"/usr/local/bin/quietlight", 57, "/usr/local/share/quietlight/quietlightHelp_en.htb"},
+        {"/usr/local/bin/quietlight", 3, "/usr/local/share/quietlight/quietlightHelp_en.htb"},
+        {"/usr/local/bin/quietlight", 80, "/usr/local/share/quietlight/quietlightHelp_en.htb"},  // resolved first
+        {"/home/me/.local/lib/quietlight/versions/1.0.1/bin/quietlight", 79,
+         "/home/me/.local/lib/quietlight/versions/1.0.1/share/quietlight/quietlightHelp_fr.htb"},
         // Renamed, the executable looks for books of its new name; an extension is dropped.
-        {"/home/me/ql copy/dimmer", 79, "/home/me/ql copy/dimmerHelp_fr.htb"},
-        {"/opt/Sample.exe", 57, "/opt/SampleHelp_en.htb"},
+        {"/home/me/ql copy/bin/dimmer", 79, "/home/me/ql copy/share/quietlight/dimmerHelp_fr.htb"},
+        {"/opt/Sample.exe", 57, "/share/quietlight/SampleHelp_en.htb"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HelpBookFile(c.executable, c.lang).GetFullPath(), c.book) << c.executable << " " << c.lang;
+}
+
+// A program run from the build folder finds the books built there; an installed tree's own
+// books win over such a folder.
+TEST(HelpBookFile, BuildFolderWhenOnlyItHoldsTheBook) {
+    TempDir dir;
+    const std::string build = dir / "build";
+    std::filesystem::create_directories(build + "/share/quietlight");
+    std::ofstream(build + "/share/quietlight/quietlightHelp_en.htb") << "book";
+    EXPECT_EQ(HelpBookFile(build + "/quietlight", 57).GetFullPath(), build + "/share/quietlight/quietlightHelp_en.htb");
+    EXPECT_EQ(HelpBookFile(build + "/quietlight", 79).GetFullPath(), dir / "share/quietlight/quietlightHelp_fr.htb");
+    std::filesystem::create_directories(dir / "share/quietlight");
+    std::ofstream(dir / "share/quietlight/quietlightHelp_en.htb") << "book";
+    EXPECT_EQ(HelpBookFile(build + "/quietlight", 57).GetFullPath(), dir / "share/quietlight/quietlightHelp_en.htb");
 }
 
 TEST(HelpLinkOpensOutside, WebAndMailLinksOnlyByExactPrefix) {
