@@ -243,6 +243,6 @@ gzip -9n <"$SITE/apt/dists/stable/main/binary-"*/Packages >"$(echo "$SITE/apt/di
 apt_fresh_lists
 rc=0; apt_get update >"$QL_SANDBOX/apt-update.out" 2>&1 || rc=$?
 ql_log "apt on a changed index: $rc $(grep -E '^[WE]:' "$QL_SANDBOX/apt-update.out" | tr '\n' ' ')"
-grep -q "Hash Sum mismatch" "$QL_SANDBOX/apt-update.out" || ql_fail "apt took a changed index: $(<"$QL_SANDBOX/apt-update.out")"
+(( rc != 0 )) && grep -qE "Hash Sum mismatch|File has unexpected size" "$QL_SANDBOX/apt-update.out" || ql_fail "apt took a changed index: $(<"$QL_SANDBOX/apt-update.out")"
 [[ -z $(apt-cache "${APT_OPTIONS[@]}" madison quietlight) ]] || ql_fail "apt lists packages from a changed index"
 ql_log "pass"
