@@ -2,6 +2,12 @@
 // How a run of the update program ended, as its exit status: the update program says it, the
 // resident program acts on it. Statuses no toolkit or shell gives (0 aside), so that a failure
 // to start the toolkit (1) or a crash reads as none of them.
+//
+// A contract between versions: a package upgrade replaces the update program under a running
+// resident of the previous version, which then starts the new one. So the arguments below and
+// these statuses keep their meaning from one version to the next; a new one may be added (an
+// older resident reports a status it does not know on stderr and goes on), none is changed or
+// reused.
 
 enum class UpdateOutcome : int {
     Done = 0,               // nothing newer, the offer declined, the web page opened, or a

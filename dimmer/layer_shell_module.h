@@ -6,6 +6,8 @@
 
 #include <gtk/gtk.h>
 
+// A package upgrade may replace the module under a running program of the previous version
+// that loads it later: the table only grows at its end, and no entry changes its meaning.
 struct LayerShellCalls {
     // Whether the library can make layer-shell surfaces on the toolkit's display.
     gboolean (*supported)();

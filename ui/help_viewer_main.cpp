@@ -7,6 +7,11 @@
 // missing book opens an empty viewer, as it always has). SIGUSR1 brings the window to the
 // front; SIGTERM, SIGHUP and SIGINT close it (its settings saved) and end the program. Exit
 // status 0 when the window was closed, 2 for wrong arguments.
+//
+// A contract between versions: a package upgrade replaces this program (and the books) under a
+// running resident of the previous version, which then starts the new one with the book path
+// it computes itself. The arguments, the signals and the statuses keep their meaning from one
+// version to the next; anything new comes as an addition an older resident need not give.
 
 #include <csignal>
 #include <cstdio>

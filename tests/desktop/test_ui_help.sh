@@ -3,9 +3,10 @@
 # the same frame forward; a web link goes to the default browser while the page stays; closed
 # and opened again, links still go out. Switching the language with the frame open closes it
 # without error, and the next "Help" shows the other book. The viewer's settings are kept in
-# the program's file. With no book beside the executable, "Help" opens an empty frame and
+# the program's file. With no book in the data folder, "Help" opens an empty frame and
 # reports nothing. The frame is a program of its own (quietlight-help), one at a time: killed,
 # the program goes on and says so in one line; Quit or a session end ends it within a second.
+# With its files replaced under it, as a package upgrade does, Help still opens the book.
 
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/fixtures/tray_lib.sh"
@@ -214,3 +215,21 @@ HELP=$(ql_wait_window 15 '^Help' --visible) || ql_fail "Help opened no frame wit
 ui_expect_no_error_window
 close_help
 tray_term
+
+# ---- the program's files replaced under it, each by a new file renamed over it, as a package
+# upgrade does: the running program (its executable now "deleted") still starts the viewer on
+# the book, from where the package put them.
+tray_write_ini '[NPrefs]' 'lang_affichage=57'
+upgraded=$(ui_copy_program "$TMPDIR/upgraded" share/quietlight/quietlightHelp_en.htb)
+QL_APP=$upgraded ui_start
+for f in bin/quietlight libexec/quietlight/quietlight-help share/quietlight/quietlightHelp_en.htb; do
+    cp -- "$TMPDIR/upgraded/$f" "$TMPDIR/upgraded/$f.dpkg-new"
+    mv -f -- "$TMPDIR/upgraded/$f.dpkg-new" "$TMPDIR/upgraded/$f"
+done
+[[ $(readlink "/proc/$QL_APP_PID/exe") == *" (deleted)" ]] ||
+    ql_fail "the running executable was not replaced: $(readlink "/proc/$QL_APP_PID/exe")"
+open_help "$EN_TITLE"
+close_help
+ql_assert ql_app_running
+tray_term
+[[ -z $(ui_app_errors) ]] || ql_fail "the program reported: $(ui_app_errors)"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Prepares the update tests: a test authority and certificates, a test signing key, a port for
 # the loopback update site, and the programs built with those settings and installed (with
-# everything else the main build installs) into $QL_UPDATE_TEST_DIR/stage.
+# everything else the main build installs) into $QL_UPDATE_TEST_DIR/stage; the packaged build's
+# update program is $QL_UPDATE_TEST_DIR/build/quietlight-update-packaged.
 #
 # Environment: QL_SOURCE_DIR, QL_BUILD_DIR (the main build), QL_CORE_LIBRARY (its library),
 # QL_UPDATE_TEST_DIR (where all of it goes).
