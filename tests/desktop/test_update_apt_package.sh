@@ -7,7 +7,8 @@
 # on a desktop with a tray: its icon, French from the menu with the toolkit's French buttons,
 # Help on the French book, --version; its update check offers 1.0.1 and no install (the
 # package manager brings it), downloading no installer. apt upgrades to 1.0.1 under the running
-# 1.0.0 Beta, whose Help and update check still work. Purged, no file of the package is left
+# 1.0.0 Beta, whose Help and update check still work (the check, by the update program now
+# installed, has nothing to offer). Purged, no file of the package is left
 # and the user's settings are as they were.
 #
 # It installs into the machine (dpkg's own database and /usr), so it runs only as root on a
@@ -91,22 +92,37 @@ install -m 0644 "$SITE/apt/quietlight-archive-keyring.gpg" "$KEYRING"
 cp "$UPDATE_PKI/ca.pem" "$QL_SANDBOX/ca.pem"
 apt_private "$QL_SANDBOX/apt" "${UPDATE_BASE}apt" "$KEYRING" "$QL_SANDBOX/ca.pem"
 
-# ---- Packages changed after signing: apt refuses the index and installs nothing
-PACKAGES=$(echo "$SITE/apt/dists/stable/main/binary-"*/Packages)
-cp -p "$PACKAGES" "$QL_SANDBOX/Packages.signed"
-cp -p "$PACKAGES.gz" "$QL_SANDBOX/Packages.gz.signed"
-sed -i 's/^Depends: /Depends: coreutils, /' "$PACKAGES"
-gzip -9n <"$PACKAGES" >"$PACKAGES.gz"
-apt_fresh_lists
-rc=0; apt_get update >"$QL_SANDBOX/tampered.out" 2>&1 || rc=$?
-ql_log "apt update on a changed index: status $rc: $(grep -E '^(W|E|Err):' "$QL_SANDBOX/tampered.out" | tr '\n' ' ')"
-(( rc != 0 )) && grep -qE "Hash Sum mismatch|File has unexpected size" "$QL_SANDBOX/tampered.out" ||
-    ql_fail "apt took an index changed after signing: $(<"$QL_SANDBOX/tampered.out")"
-rc=0; apt_get install -y quietlight >"$QL_SANDBOX/tampered-install.out" 2>&1 || rc=$?
-(( rc != 0 )) && ! dpkg-query -W quietlight >/dev/null 2>&1 ||
-    ql_fail "apt installed quietlight from a changed index: $(<"$QL_SANDBOX/tampered-install.out")"
-cp -p "$QL_SANDBOX/Packages.signed" "$PACKAGES"
-cp -p "$QL_SANDBOX/Packages.gz.signed" "$PACKAGES.gz"
+# ---- Packages changed after signing: apt refuses the index and installs nothing, whether the
+# signed Release is left as it was or is made again and signed with another key
+DISTS=$SITE/apt/dists/stable
+PACKAGES=$(echo "$DISTS/main/binary-"*/Packages)
+cp -a "$DISTS" "$QL_SANDBOX/dists.signed"
+"$UPDATE_RELEASE" repo-keygen "$QL_SANDBOX/other-key" >/dev/null || ql_fail "no second key"
+resign_with_other_key() {
+    local home=$QL_SANDBOX/other-gpg
+    mkdir -p -m 0700 "$home"
+    gpg --homedir "$home" --batch -q --import "$QL_SANDBOX/other-key/repo-key.asc" 2>/dev/null
+    (cd "$DISTS" && apt-ftparchive -o APT::FTPArchive::Release::Suite=stable release . >"$QL_SANDBOX/Release" &&
+        mv "$QL_SANDBOX/Release" Release && rm -f InRelease Release.gpg &&
+        gpg --homedir "$home" --batch -q --clearsign -o InRelease Release &&
+        gpg --homedir "$home" --batch -q -abs -o Release.gpg Release) || ql_fail "cannot sign again"
+    gpgconf --homedir "$home" --kill all
+}
+for how in "left as it was" "signed again with another key"; do
+    sed -i 's/^Depends: /Depends: coreutils, /' "$PACKAGES"
+    gzip -9n <"$PACKAGES" >"$PACKAGES.gz"
+    [[ $how == "left as it was" ]] || resign_with_other_key
+    apt_readable "$SITE"
+    apt_fresh_lists
+    rc=0; apt_get update >"$QL_SANDBOX/tampered.out" 2>&1 || rc=$?
+    ql_log "apt update on a Packages changed after signing, Release $how: status $rc: $(grep -E '^(W|E|Err):' "$QL_SANDBOX/tampered.out" | tr '\n' ' ')"
+    grep -qE "^(E|W): " "$QL_SANDBOX/tampered.out" ||
+        ql_fail "apt took a Packages changed after signing (Release $how): $(<"$QL_SANDBOX/tampered.out")"
+    rc=0; apt_get install -y quietlight >"$QL_SANDBOX/tampered-install.out" 2>&1 || rc=$?
+    (( rc != 0 )) && ! dpkg-query -W quietlight >/dev/null 2>&1 ||
+        ql_fail "apt installed quietlight from a Packages changed after signing (Release $how): $(<"$QL_SANDBOX/tampered-install.out")"
+    rm -rf "$DISTS" && cp -a "$QL_SANDBOX/dists.signed" "$DISTS"
+done
 
 # ---- installed from the repository
 apt_fresh_lists
@@ -151,7 +167,7 @@ expect_packaged_offer() {
     tray_choose "$TRAY_UPDATE_NOW"
     local offer="Mise à jour du logiciel" buttons
     update_wait_dialog "$offer" >/dev/null
-    update_says "$offer" "Quietlight version 1.0.1 est disponible (version installée : 1.0.0 Beta)."
+    update_says "$offer" "Quietlight version 1.0.1 est disponible (version installée${NB}: 1.0.0 Beta)."
     update_says "$offer" "Cette mise à jour arrive par les mises à jour logicielles de votre système."
     buttons=$(update_buttons "$offer")
     [[ $buttons == "Annuler|Aller sur le site" ]] || ql_fail "$1: the packaged offer's buttons are '$buttons'"
@@ -170,7 +186,13 @@ said=$(as_user "$QL_APP" --version 2>&1) || true
 [[ $said == *1.0.1* ]] || ql_fail "--version after the upgrade says: $said"
 ql_app_running || ql_fail "the running program ended with the upgrade"
 expect_french_help "the resident after the upgrade"
-expect_packaged_offer "the resident after the upgrade"
+# Its check runs the update program now installed, which knows that 1.0.1 is what the system
+# has: nothing to offer.
+: >"$UPDATE_SERVER/logs/access.log"
+tray_choose "$TRAY_UPDATE_NOW"
+update_box "Quietlight - Mise à jour" Information "Aucune mise à jour disponible."
+grep -q QuietlightUpdate.xml "$UPDATE_SERVER/logs/access.log" || ql_fail "the resident's check did not read the document"
+! grep -q QuietlightSetup.run "$UPDATE_SERVER/logs/access.log" || ql_fail "the resident fetched the installer"
 ql_app_running || ql_fail "the resident ended"
 tray_choose "$TRAY_QUIT"
 ql_app_wait_exit 15 || ql_fail "Quit did not end the program"
@@ -182,7 +204,7 @@ apt_get purge -y quietlight >"$QL_SANDBOX/purge.out" 2>&1 || ql_fail "apt-get pu
 ! dpkg-query -W -f='${Status}' quietlight 2>/dev/null | grep -q 'installed\|config-files' ||
     ql_fail "quietlight is still known to dpkg: $(dpkg-query -W -f='${Status}' quietlight)"
 left=$(sort -u "$QL_SANDBOX/files.old" "$QL_SANDBOX/files.new" | while read -r path; do
-    [[ -e $path && ! -d $path ]] && printf '%s ' "$path"
+    if [[ -e $path && ! -d $path ]]; then printf '%s ' "$path"; fi
 done)
 [[ -z $left ]] || ql_fail "the purge left the package's files: $left"
 [[ ! -e /usr/libexec/quietlight && ! -e /usr/share/quietlight ]] || ql_fail "the purge left the package's folders"
