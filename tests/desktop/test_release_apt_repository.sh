@@ -10,6 +10,7 @@
 
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/fixtures/apt_lib.sh"
+source "$(dirname "$0")/fixtures/release_lib.sh"
 
 ql_sandbox
 unset DISPLAY
@@ -66,20 +67,8 @@ printf '<p>Fixes</p>\n' >"$QL_SANDBOX/en"
 printf '<p>Corrections</p>\n' >"$QL_SANDBOX/fr"
 
 STUB=$QL_SANDBOX/stub
+release_stub_tree "$STUB"
 mkdir -p "$STUB/debian/source"
-printf '#!/bin/sh\necho stub\n' >"$STUB/quietlight"
-cat >"$STUB/CMakeLists.txt" <<CMAKE
-cmake_minimum_required(VERSION 3.18)
-project(stub NONE)
-include("$QL_SOURCE_DIR/cmake/UpdateFiles.cmake")
-quietlight_release_files()
-add_custom_target(quietlight-version-order
-    COMMAND \${CMAKE_COMMAND} -E copy "$QL_VERSION_ORDER" \${CMAKE_BINARY_DIR}/quietlight-version-order)
-set(QUIETLIGHT_VERSION "" CACHE STRING "")
-install(PROGRAMS quietlight DESTINATION bin)
-install(PROGRAMS quietlight RENAME quietlight-update DESTINATION libexec/quietlight)
-install(FILES quietlight RENAME quietlight-layer-shell.so DESTINATION libexec/quietlight)
-CMAKE
 cat >"$STUB/debian/control" <<'CONTROL'
 Source: quietlight
 Section: utils

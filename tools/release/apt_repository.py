@@ -284,7 +284,7 @@ class Update:
         self.pooled = None
         self.switched = False
         self.new = os.path.join(root, NEW_DISTS)
-        self.created = not os.path.lexists(root)
+        self.created = False
         self.keyring = None
         self.dists = os.path.join(root, "dists")
 
@@ -303,6 +303,8 @@ class Update:
                         os.unlink(path)
 
     def prepare(self):
+        # Under the lock: a repository another release made meanwhile is not this one's.
+        self.created = not os.path.lexists(self.root)
         os.makedirs(self.root, exist_ok=True)
         self.remove_leftovers()
         check_keyring(self.root, self.key)
