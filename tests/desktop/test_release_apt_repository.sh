@@ -63,6 +63,12 @@ key=$("$RELEASE" keygen "$KEYS/update") || ql_fail "no update key"
 [[ $(stat -c %a "$KEYS/repo/repo-key.asc") == 600 ]] || ql_fail "the repository's private key is readable by others"
 rc=0; err=$("$RELEASE" repo-keygen "$KEYS/repo" 2>&1) || rc=$?
 [[ $rc == 1 && $err == *"exists already; not overwriting a key" ]] || ql_fail "a key was overwritten: $rc $err"
+# A key with a passphrase, which the tool cannot sign with unattended.
+mkdir -m 0700 "$QL_SANDBOX/gpg"
+gpg --homedir "$QL_SANDBOX/gpg" --batch -q --passphrase secret --quick-gen-key locked ed25519 sign never 2>/dev/null &&
+    gpg --homedir "$QL_SANDBOX/gpg" --batch -q --pinentry-mode loopback --passphrase secret --armor \
+        --export-secret-keys >"$KEYS/locked.asc" || ql_fail "no key with a passphrase"
+gpgconf --homedir "$QL_SANDBOX/gpg" --kill all
 printf '<p>Fixes</p>\n' >"$QL_SANDBOX/en"
 printf '<p>Corrections</p>\n' >"$QL_SANDBOX/fr"
 
@@ -158,6 +164,7 @@ no key for a site with a repository|release 1.0.2|the site has an apt repository
 another key|release 1.0.2 --repo-key "$KEYS/other/repo-key.asc"|is not the one whose public half the site publishes
 no such key file|release 1.0.2 --repo-key "$KEYS/none.asc"|no repository key file
 a key that is not OpenPGP|release 1.0.2 --repo-key "$KEYS/update/update-key.pem"|reading the repository key
+a key with a passphrase|release 1.0.2 --repo-key "$KEYS/locked.asc"|signing with the repository key
 a tree without debian/|with_key 1.0.2 --tree "$NO_DEBIAN"|has no debian/rules
 not newer than the repository's|with_key 1.0.1|version 1.0.1-1 is not newer than 1.0.1-1, listed in the apt repository
 EOF

@@ -144,6 +144,8 @@ class SigningKey:
                                       % (self.path, len(keys)))
             self.fingerprint = fingerprint_of(self.home)
             self.public = gpg(self.home, "--export", self.fingerprint)
+            # A key that cannot sign (one with a passphrase, say) is refused before the build.
+            self.sign(b"Quietlight\n")
         except BaseException:
             self._home.__exit__(None, None, None)
             raise
@@ -258,6 +260,10 @@ def write_file(path, data, mode=0o644):
 
 def check_writable(root):
     """Refuses, before anything is built, a repository folder that cannot be made or written."""
+    for command in ("apt-ftparchive", "dpkg-buildpackage", "dpkg-deb"):
+        if not shutil.which(command):
+            raise RepositoryError("the %s command is not installed: it makes the Debian package and "
+                                  "its repository" % command)
     parent = root
     while not os.path.lexists(parent):
         parent = os.path.dirname(parent)
