@@ -14,6 +14,7 @@
 # It installs into the machine (dpkg's own database and /usr), so it runs only as root on a
 # machine without a quietlight package, and purges the package at its end whatever happens.
 
+# shellcheck disable=SC2119  # ui_start without arguments on purpose
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
 source "$(dirname "$0")/fixtures/tray_lib.sh"
@@ -100,7 +101,7 @@ cp -a "$DISTS" "$QL_SANDBOX/dists.signed"
 "$UPDATE_RELEASE" repo-keygen "$QL_SANDBOX/other-key" >/dev/null || ql_fail "no second key"
 resign_with_other_key() {
     local home=$QL_SANDBOX/other-gpg
-    mkdir -p -m 0700 "$home"
+    mkdir -m 0700 "$home"
     gpg --homedir "$home" --batch -q --import "$QL_SANDBOX/other-key/repo-key.asc" 2>/dev/null
     (cd "$DISTS" && apt-ftparchive -o APT::FTPArchive::Release::Suite=stable release . >"$QL_SANDBOX/Release" &&
         mv "$QL_SANDBOX/Release" Release && rm -f InRelease Release.gpg &&
