@@ -21,7 +21,7 @@ test_packages=(
   sway swaybg grim wtype waybar util-linux passwd weston
   gnome-shell xwayland python3-dbusmock
   clang-14 libclang-rt-14-dev lld
-  debhelper dpkg-dev lintian
+  debhelper dpkg-dev lintian apt-utils gnupg xdg-utils
 )
 # Locales the language tests start the program under (a language the system lacks is unknown).
 test_locales=(fr_FR fr_CA bem_ZM)

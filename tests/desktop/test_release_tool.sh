@@ -7,6 +7,7 @@
 # earlier release's settings.
 
 source "$(dirname "$0")/lib/harness.sh"
+source "$(dirname "$0")/fixtures/release_lib.sh"
 
 ql_sandbox
 RELEASE=$QL_SOURCE_DIR/tools/quietlight-release
@@ -89,21 +90,7 @@ site_sums() {
 # ---- a source tree whose build is quick and runs $QL_SANDBOX/during-build (the moment a
 # release is building), with the version comparison of the main build
 STUB=$QL_SANDBOX/stub
-mkdir -p "$STUB"
-printf '#!/bin/sh\necho stub\n' >"$STUB/quietlight"
-cat >"$STUB/CMakeLists.txt" <<CMAKE
-cmake_minimum_required(VERSION 3.18)
-project(stub NONE)
-include("$QL_SOURCE_DIR/cmake/UpdateFiles.cmake")
-quietlight_release_files()
-add_custom_target(quietlight-version-order
-    COMMAND \${CMAKE_COMMAND} -E copy "$QL_VERSION_ORDER" \${CMAKE_BINARY_DIR}/quietlight-version-order)
-add_custom_target(program ALL COMMAND sh "$QL_SANDBOX/during-build")
-install(PROGRAMS quietlight DESTINATION bin)
-install(PROGRAMS quietlight RENAME quietlight-update DESTINATION libexec/quietlight)
-install(FILES quietlight RENAME quietlight-layer-shell.so DESTINATION libexec/quietlight)
-CMAKE
-during_build() { printf '%s\n' "$1" >"$QL_SANDBOX/during-build"; }
+release_stub_tree "$STUB"
 stub_release() {   # stub_release SITE VERSION
     "$RELEASE" release "$2" --key "$KEYS/maker/update-key.pem" --notes-en "$QL_SANDBOX/en" \
         --notes-fr "$QL_SANDBOX/fr" --site "$1" --tree "$STUB" --build-dir "$QL_SANDBOX/stub-build" \
