@@ -147,7 +147,7 @@ ui_choose_language francais
 ql_wait_until 10 tray_ini_value NPrefs lang_affichage >/dev/null || ql_fail "the language was not saved"
 tray_choose "$TRAY_SET_DELAY"
 prompt=$(ui_dialog "Quietlight - Régler le délai") || ql_fail "no French delay prompt"
-ui_expect_dialog "Quietlight - Régler le délai" "button	Ok" "button	Annuler"
+ui_expect_dialog "Quietlight - Régler le délai" "button	OK" "button	Annuler"
 xdotool key Escape
 ql_wait_until 10 tray_gone "$prompt" || ql_fail "the prompt did not close"
 expect_french_help() {
