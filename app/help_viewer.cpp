@@ -8,6 +8,7 @@
 #include "base/child_program.h"
 #include "base/libexec_path.h"
 #include "ui/help_book_file.h"
+#include "ui/wayland_activation.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ void OnViewerEnd(ChildEnd end, int code) {
 void ShowHelpViewer(int language) {
     ChildProgram& viewer = Viewer();
     if (viewer.Running()) {
-        viewer.AskToRaise();
+        // On Wayland the compositor brings the window forward only for a token it gave out.
+        viewer.AskToRaise(NewActivationToken());
         return;
     }
     const std::string program = LibexecProgramPath(kViewerProgram);

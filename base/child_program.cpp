@@ -1,8 +1,13 @@
 #include "base/child_program.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <gio/gunixoutputstream.h>
+#include <pthread.h>
+#include <unistd.h>
 
 ChildProgram::~ChildProgram() {
     if (m_process) g_subprocess_send_signal(m_process, SIGTERM);
@@ -15,7 +20,7 @@ bool ChildProgram::Start(const std::vector<std::string>& argv, EndHandler onEnd)
     for (const std::string& arg : argv) args.push_back(arg.c_str());
     args.push_back(nullptr);
     GError* error = nullptr;
-    GSubprocess* process = g_subprocess_newv(args.data(), G_SUBPROCESS_FLAGS_NONE, &error);
+    GSubprocess* process = g_subprocess_newv(args.data(), G_SUBPROCESS_FLAGS_STDIN_PIPE, &error);
     if (!process) {
         std::fprintf(stderr, "quietlight: cannot start %s: %s\n", argv[0].c_str(),
                      error ? error->message : "unknown error");
@@ -54,8 +59,32 @@ void ChildProgram::OnWaited(GObject* source, GAsyncResult* result, void* self) {
     if (onEnd) onEnd(end, code);
 }
 
-void ChildProgram::AskToRaise() {
-    if (m_process) g_subprocess_send_signal(m_process, SIGUSR1);
+namespace {
+
+// Writes `line` to the pipe `fd` whole or not at all (a line this short goes in one piece or
+// not), without waiting, and without the SIGPIPE of a child that closed its end.
+void WriteLineNow(int fd, const std::string& line) {
+    sigset_t pipeSignal, before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    if (write(fd, line.data(), line.size()) < 0 && errno == EPIPE) {
+        const timespec none{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+} // namespace
+
+void ChildProgram::AskToRaise(const std::string& note) {
+    if (!m_process) return;
+    GOutputStream* input = g_subprocess_get_stdin_pipe(m_process);
+    if (input && G_IS_UNIX_OUTPUT_STREAM(input))
+        WriteLineNow(g_unix_output_stream_get_fd(G_UNIX_OUTPUT_STREAM(input)), note + "\n");
+    g_subprocess_send_signal(m_process, SIGUSR1);
 }
 
 void ChildProgram::EndWithin(std::chrono::milliseconds grace) {

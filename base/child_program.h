@@ -29,14 +29,16 @@ public:
     ChildProgram(const ChildProgram&) = delete;
     ChildProgram& operator=(const ChildProgram&) = delete;
 
-    // Starts argv[0] (a full path) with the arguments after it; it inherits the standard streams
-    // and the environment. `onEnd` is called from the event loop once the child has ended. False,
+    // Starts argv[0] (a full path) with the arguments after it; it inherits the standard output
+    // and error and the environment, and reads AskToRaise's notes on its standard input. `onEnd` is called from the event loop once the child has ended. False,
     // and onEnd never called, when a run is under way or the program could not be started.
     bool Start(const std::vector<std::string>& argv, EndHandler onEnd);
     // Started and its end not yet reported.
     bool Running() const { return m_process != nullptr; }
-    // Asks the child to bring its window forward (SIGUSR1).
-    void AskToRaise();
+    // Asks the child to bring its window forward (SIGUSR1), `note` first written on its standard
+    // input as one line (a Wayland activation token, or nothing). The pipe never holds up this
+    // program: a note that does not fit is left out.
+    void AskToRaise(const std::string& note = {});
     // Asks the child to end (SIGTERM), waits up to `grace` for it, then kills it (SIGKILL). For
     // the end of the session, when the event loop will not run again: onEnd is not called.
     void EndWithin(std::chrono::milliseconds grace);
