@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include "base/app_names.h"
+#include "base/instance_lock.h"
 #include "base/ipc_channel.h"
 
 namespace {
@@ -158,6 +159,16 @@ CommandLineStatus RunCommandLine(const CommandLine& line, const std::string& pro
             path.empty() ? InstanceClient::Answer::Absent
                          : InstanceClient().Send(path, line.request, kAnswerTimeoutMs);
         if (answer == InstanceClient::Answer::Taken) return CommandLineStatus::Done;
+        // Nothing at the socket, but the instance lock is held: one runs all the same (its
+        // socket was removed or replaced), and saying it does not would send the user to
+        // start a second one.
+        if (answer == InstanceClient::Answer::Absent && !path.empty() &&
+            InstanceLock::IsHeldAt(path + ".lock")) {
+            std::fprintf(stderr, "%s: Quietlight is running, but its socket %s is gone; nothing "
+                                 "was done (quit and start it again to use commands)\n",
+                         program.c_str(), static_cast<const char*>(path.utf8_str()));
+            return CommandLineStatus::NotDone;
+        }
         std::fprintf(stderr, "%s: %s\n", program.c_str(), AnswerText(answer));
         return CommandLineStatus::NotDone;
     }

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 #include <wx/stdpaths.h>
+#include <wx/translation.h>
 
+#include "app/child_start_message.h"
 #include "base/child_program.h"
 #include "base/libexec_path.h"
 #include "ui/help_book_file.h"
@@ -39,17 +41,17 @@ void ShowHelpViewer(int language) {
         viewer.AskToRaise(NewActivationToken());
         return;
     }
-    const std::string program = LibexecProgramPath(kViewerProgram);
+    std::string program = LibexecProgramPath(kViewerProgram);
+    ChildStart started = ChildStart::Missing;
     if (program.empty()) {
-        std::fprintf(stderr, "quietlight: the help viewer %s is not installed\n", kViewerProgram);
-        std::fflush(stderr);
-        return;
+        started = WhyHelperNotFound(kViewerProgram, program);
+    } else {
+        const wxString book = HelpBookFile(wxStandardPaths::Get().GetExecutablePath(), language).GetFullPath();
+        const std::vector<std::string> argv = {program, std::to_string(language),
+                                               std::string(book.fn_str())};
+        started = viewer.Start(argv, OnViewerEnd);
     }
-    const wxString book = HelpBookFile(wxStandardPaths::Get().GetExecutablePath(), language).GetFullPath();
-    const std::vector<std::string> argv = {program, std::to_string(language),
-                                           std::string(book.fn_str())};
-    // A failure to start is reported by Start.
-    viewer.Start(argv, OnViewerEnd);
+    TellChildNotStarted(started, wxGetTranslation("the help viewer"), program);
 }
 
 void EndHelpViewer() {

@@ -9,8 +9,9 @@
 inline constexpr std::chrono::milliseconds kHelpViewerEndGrace{800};
 
 // Starts the viewer on the book of language `language` (57 or 79) beside the running
-// executable, or brings the open viewer's window forward. A viewer that cannot be started, or
-// that ends by a crash or a kill, costs one line on stderr; the program goes on.
+// executable, or brings the open viewer's window forward. When the viewer cannot be started, the
+// user is told in a message box; a viewer that ends by a crash or a kill costs one line on
+// stderr; the program goes on. The viewer ends with this program, however this program ends.
 void ShowHelpViewer(int language);
 
 // Ends the open viewer, if any, within kHelpViewerEndGrace: its window closes as if the user

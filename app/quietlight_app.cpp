@@ -45,8 +45,11 @@ constexpr int kProbeTimeoutMs = 2000;
 // How long the end of the session waits for open dialogs to close before it leaves without them.
 constexpr unsigned kDialogsEndWithinMs = 2000;
 
-// The display went away: the process is about to end, so only the file can still be written.
-void OnDisplayLost() { wxGetApp().ReleaseConfig(); }
+// The display went away: the process is about to end, so only the files can still be handled.
+void OnDisplayLost() {
+    wxGetApp().ReleaseConfig();
+    wxGetApp().LeaveRuntimeFolder();
+}
 
 } // namespace
 
@@ -159,6 +162,7 @@ int QuietlightApp::OnExit() {
     m_cannotDim.reset();
     EndHelpViewer();
     ReleaseConfig();
+    LeaveRuntimeFolder();
     return 1;
 }
 
@@ -170,14 +174,23 @@ void QuietlightApp::OnLogOff(wxCloseEvent& /*event*/) {
     // Before the main loop runs (the "already running" box, run by GTK alone) there is
     // nothing else to end: the file is written, leave at once.
     wxEventLoopBase* mainLoop = GetMainLoop();
-    if (!mainLoop || !wxEventLoopBase::GetActive()) std::_Exit(0);
+    if (!mainLoop || !wxEventLoopBase::GetActive()) {
+        LeaveRuntimeFolder();
+        std::_Exit(0);
+    }
     // Open dialogs (prompts, an error box, the about box) each run a loop nested in the main
-    // one: they end first, as for Quit, and the program then ends as at any other time, its
-    // socket and icon removed. Should a loop not return, the session does not wait for it. A
-    // nested loop that is no dialog's (the X11 tray menu's) cannot be ended from here.
+    // one: they end first, as for Quit, and the program then ends as at any other time. Should
+    // a loop not return, the session does not wait for it. A nested loop that is no dialog's
+    // (the X11 tray menu's) cannot be ended from here.
     if (g_main_depth() > 1) {
-        if (!AnyDialogOpen()) std::_Exit(0);
-        g_timeout_add(kDialogsEndWithinMs, [](gpointer) -> gboolean { std::_Exit(0); }, nullptr);
+        if (!AnyDialogOpen()) {
+            LeaveRuntimeFolder();
+            std::_Exit(0);
+        }
+        g_timeout_add(kDialogsEndWithinMs, [](gpointer) -> gboolean {
+            wxGetApp().LeaveRuntimeFolder();
+            std::_Exit(0);
+        }, nullptr);
     }
     QuitOnceDialogsEnd([this] {
         // Closing the frame ends the loop in the ordinary way; the wake-up makes the loop
@@ -186,6 +199,12 @@ void QuietlightApp::OnLogOff(wxCloseEvent& /*event*/) {
         if (wxEventLoopBase* loop = GetMainLoop()) loop->ScheduleExit();
         wxWakeUpIdle();
     });
+}
+
+void QuietlightApp::LeaveRuntimeFolder() {
+    // The socket first: a start that takes the lock next finds nothing left of this one.
+    m_ipcServer.Close();
+    m_instanceLock.Release();
 }
 
 bool QuietlightApp::InitAppInfo() {

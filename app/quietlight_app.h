@@ -33,6 +33,9 @@ public:
     bool InitAppInfo();
     bool InitConfig();
     bool ReleaseConfig();
+    // Removes what this instance made in the runtime folder (its socket, then its lock file):
+    // the last step of every way it ends.
+    void LeaveRuntimeFolder();
     // True when an instance of the same user and executable name already runs (or is starting);
     // `service` is the socket path of that pair.
     bool IsAnotherInstanceRunning(const wxString& service);

@@ -2,45 +2,61 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 #include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/translation.h>
 
+#include "app/child_start_message.h"
+#include "base/app_names.h"
 #include "base/libexec_path.h"
 #include "base/runtime_dir.h"
 #include "base/startup_check_setting.h"
 #include "base/update_outcome.h"
+#include "base/update_run_files.h"
 
 namespace {
 
 // Within the second a session's end allows, the update program's own clean-up included.
 constexpr std::chrono::milliseconds kEndGrace{800};
 
-// An update program that was killed could not remove what it was fetching into the user's
-// private folder: a partial document or installer (never run from there by anyone else).
-void RemoveLeftovers() {
-    const wxString folder = PrivateRuntimeDir();
-    if (folder.empty()) return;
-    for (const char* name : {QUIETLIGHT_UPDATE_DOCUMENT_NAME, QUIETLIGHT_INSTALLER_NAME})
-        unlink((folder + "/" + name).fn_str());
-}
+// A run that was killed could not remove what it was fetching into the user's private folder:
+// a partial document or installer (never run from there by anyone else).
+void RemoveLeftovers(pid_t pid) { RemoveUpdateRunFiles(PrivateRuntimeDir(), pid); }
 
 } // namespace
 
 bool UpdateRunner::Run(Kind kind, Then then) {
     if (m_child.Running()) {
+        // A stopped program would not raise its window: the request would show nothing.
+        if (m_child.Stopped() && kind == Kind::OnRequest) {
+            wxMessageBox(wxGetTranslation("An update check is already under way, but it does not answer."),
+                         wxString(kAppName) + wxGetTranslation(" - Update"), wxOK | wxICON_INFORMATION,
+                         nullptr);
+        }
         m_child.AskToRaise();
         return false;
     }
-    const std::string program = LibexecProgramPath(kUpdateProgramName);
+    std::string program = LibexecProgramPath(kUpdateProgramName);
+    ChildStart started = ChildStart::Missing;
     if (program.empty()) {
-        std::fprintf(stderr, "quietlight: the update program %s is missing\n", kUpdateProgramName);
-        return false;
+        started = WhyHelperNotFound(kUpdateProgramName, program);
+    } else {
+        const std::vector<std::string> argv = {
+            program, kind == Kind::AtStartup ? kUpdateAtStartupArg : kUpdateOnRequestArg,
+            kUpdateLanguageArg + std::to_string(m_settings.language)};
+        started = m_child.Start(argv, [this, then](ChildEnd end, int code) { OnEnd(end, code, then); });
     }
-    const std::vector<std::string> argv = {
-        program, kind == Kind::AtStartup ? kUpdateAtStartupArg : kUpdateOnRequestArg,
-        kUpdateLanguageArg + std::to_string(m_settings.language)};
-    return m_child.Start(argv, [this, then](ChildEnd end, int code) { OnEnd(end, code, then); });
+    if (started == ChildStart::Started) {
+        m_runPid = m_child.Pid();
+        return true;
+    }
+    // At start-up the check is a quiet one: a line on stderr.
+    if (kind == Kind::OnRequest)
+        TellChildNotStarted(started, wxGetTranslation("the update program"), program);
+    else
+        std::fprintf(stderr, "quietlight: the update program %s cannot be started\n", program.c_str());
+    return false;
 }
 
 void UpdateRunner::OnEnd(ChildEnd end, int code, const Then& then) {
@@ -48,10 +64,10 @@ void UpdateRunner::OnEnd(ChildEnd end, int code, const Then& then) {
     UpdateOutcome outcome = UpdateOutcome::Done;
     if (end == ChildEnd::Killed) {
         std::fprintf(stderr, "quietlight: the update program was ended by signal %d\n", code);
-        RemoveLeftovers();
+        RemoveLeftovers(m_runPid);
     } else if (!UpdateOutcomeFromStatus(code, outcome)) {
         std::fprintf(stderr, "quietlight: the update program failed (exit status %d)\n", code);
-        RemoveLeftovers();
+        RemoveLeftovers(m_runPid);
     }
     if (then) then(end == ChildEnd::Exited && outcome == UpdateOutcome::InstallerStarted);
     // What `then` did to windows (a frame closed, and so the program's end) completes in the
@@ -61,7 +77,8 @@ void UpdateRunner::OnEnd(ChildEnd end, int code, const Then& then) {
 
 void UpdateRunner::End() {
     if (!m_child.Running()) return;
-    m_child.EndWithin(kEndGrace);
+    // One that had to be killed (stopped, or stuck) removed nothing.
+    if (!m_child.EndWithin(kEndGrace)) RemoveLeftovers(m_runPid);
     TakeStartupCheckFromFile();
 }
 

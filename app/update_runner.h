@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <sys/types.h>
 
 #include "base/child_program.h"
 #include "base/config_paths.h"
@@ -22,12 +23,14 @@ public:
     UpdateRunner(const ConfigPaths& paths, Settings& settings)
         : m_paths(paths), m_settings(settings) {}
 
-    // Starts a run. False when one is under way (its window is brought forward instead) or the
-    // program could not be started (said on stderr); `then` is not called then.
+    // Starts a run. False when one is under way (its window is brought forward instead, or the
+    // user is told it does not answer) or the program could not be started (the user is told
+    // when it was asked for); `then` is not called then.
     bool Run(Kind kind, Then then);
     bool UnderWay() const { return m_child.Running(); }
     // For the end of the program or of the session: the run under way ends within a second (the
-    // update program removes its partial files), and the setting it may have written is taken.
+    // update program removes its partial files; what one that had to be killed left is removed
+    // here), and the setting it may have written is taken.
     void End();
 
 private:
@@ -37,4 +40,6 @@ private:
     const ConfigPaths& m_paths;
     Settings& m_settings;
     ChildProgram m_child;
+    // The run under way, or the last one.
+    pid_t m_runPid = 0;
 };

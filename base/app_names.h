@@ -12,9 +12,9 @@ extern const wxString kVendorName;
 // by the QUIETLIGHT_VERSION build setting, in base/app_version.cpp.
 extern const wxString kAppVersion;
 
-// The maker's copyright line, web site (an https: address) and the site's host name as the
-// link text.
-extern const wxString kAppCopyright;
+// The maker's copyright line (in English and UTF-8; shown through the translation catalogs),
+// web site (an https: address) and the site's host name as the link text.
+extern const char* const kAppCopyright;
 extern const wxString kAppWebSite;
 extern const wxString kAppWebSiteLabel;
 // The developer's name, in English; shown through the translation catalogs.

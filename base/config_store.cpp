@@ -191,6 +191,14 @@ bool ConfigStore::WriteLocalFile(std::string* error) {
     if (!m_mayWriteLocal) return true;
 
     const std::string fileName(m_localFile.fn_str());
+    // The lock is held from the reading of the file to its replacement, by every writer: one
+    // that did not wait would be undone by the merge of one that read the file before it.
+    FolderLock lock(wxFileName(wxString(ResolveWriteTarget(fileName).c_str(), *wxConvFileName)).GetPath());
+    std::string why;
+    if (!lock.Take(kConfigLockWaitMs, &why)) {
+        if (error) *error = "cannot write '" + fileName + "': its folder cannot be locked: " + why;
+        return false;
+    }
     // A store over no file at all.
     wxFileConfig fresh(wxString(), wxString(), wxString(), wxString(), 0, wxConvUTF8);
     fresh.SetExpandEnvVars(false);
@@ -201,13 +209,6 @@ bool ConfigStore::WriteLocalFile(std::string* error) {
         return WriteFresh(fresh, error);
     }
 
-    // The lock is held from the reading of the file to its replacement.
-    FolderLock lock(wxFileName(wxString(ResolveWriteTarget(fileName).c_str(), *wxConvFileName)).GetPath());
-    std::string why;
-    if (!lock.Take(kConfigLockWaitMs, &why)) {
-        if (error) *error = "cannot write '" + fileName + "': its folder cannot be locked: " + why;
-        return false;
-    }
     const FileCheck now = CheckFile(m_localFile);
     if (now.exists && !now.readable) {
         if (error) *error = "the settings file '" + fileName + "' " +
@@ -218,6 +219,18 @@ bool ConfigStore::WriteLocalFile(std::string* error) {
     wxLogNull quiet;  // damaged lines are skipped, as when the file was first read
     wxFileConfig onDisk(nowText, ConfigTextConv());
     onDisk.SetExpandEnvVars(false);
+    if (m_written == WrittenEntries::EntryOnly) {
+        CopyGroup(onDisk, fresh, m_allUsers, "/");
+        SetPath(oldPath);
+        wxString value, common;
+        // Equal to the all-users value, it stays out of the file, as every other entry does.
+        if (Read(m_sharedGroup, &value) &&
+            !(m_allUsers.Read(m_sharedGroup, &common) && common == value))
+            fresh.Write(m_sharedGroup, value);
+        else
+            fresh.DeleteEntry(m_sharedGroup, false);
+        return WriteFresh(fresh, error);
+    }
     wxConfigBase& rest = m_written == WrittenEntries::AllButGroup ? static_cast<wxConfigBase&>(*this) : onDisk;
     wxConfigBase& group = m_written == WrittenEntries::AllButGroup ? static_cast<wxConfigBase&>(onDisk) : *this;
     CopyGroup(rest, fresh, m_allUsers, "/", m_sharedGroup);
@@ -226,9 +239,9 @@ bool ConfigStore::WriteLocalFile(std::string* error) {
     return WriteFresh(fresh, error);
 }
 
-void ConfigStore::SetWrittenEntries(WrittenEntries which, const wxString& group) {
-    m_written = group.empty() ? WrittenEntries::All : which;
-    m_sharedGroup = group;
+void ConfigStore::SetWrittenEntries(WrittenEntries which, const wxString& part) {
+    m_written = part.empty() ? WrittenEntries::All : which;
+    m_sharedGroup = part;
 }
 
 bool ConfigStore::WriteFresh(wxFileConfig& fresh, std::string* error) {

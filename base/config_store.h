@@ -15,12 +15,14 @@ constexpr unsigned long kMaxConfigFileBytes = 1024 * 1024;
 constexpr int kConfigLockWaitMs = 2000;
 
 // Which entries of the per-user file a store writes from what it holds. The file is shared by
-// the program and its help viewer, each writing its own part: the rest is written as the file
-// holds it at that moment, so that neither undoes what the other wrote since it read the file.
+// the program, its help viewer and its update program, each writing its own part: the rest is
+// written as the file holds it at that moment, so that none undoes what another wrote since it
+// read the file.
 enum class WrittenEntries {
     All,         // every entry, as this store holds it
     AllButGroup, // all but the group's entries, which are kept as the file holds them
     GroupOnly,   // only the group's entries; the others are kept as the file holds them
+    EntryOnly,   // only the one entry; the others are kept as the file holds them
 };
 
 // The store over the two files (see OpenConfigStore). It never writes a file by itself:
@@ -45,14 +47,15 @@ public:
     // the file it read (duplicated keys, stray lines, other encodings).
     // True when written, or when the file must not be written (MayWriteLocalFile); false with a
     // one-line reason in `error` when the write failed, the old file being left intact.
-    // With a shared file (see SetWrittenEntries), the write reads the file again and merges, all
-    // under a lock on its folder taken for at most kConfigLockWaitMs; a file that has become
-    // unreadable meanwhile is not written.
+    // Every write takes a lock on the file's folder, waiting at most kConfigLockWaitMs for the
+    // other writers. With a shared file (see SetWrittenEntries), the write reads the file again
+    // and merges under that lock; a file that has become unreadable meanwhile is not written.
     bool WriteLocalFile(std::string* error = nullptr);
 
-    // Which entries WriteLocalFile writes from this store; `group` is a full path such as
-    // "/wxWindows/wxHtmlHelpController". All entries unless told.
-    void SetWrittenEntries(WrittenEntries which, const wxString& group = wxString());
+    // Which entries WriteLocalFile writes from this store; `part` is the full path of a group,
+    // such as "/wxWindows/wxHtmlHelpController", or of the entry for EntryOnly. All entries
+    // unless told.
+    void SetWrittenEntries(WrittenEntries which, const wxString& part = wxString());
 
 private:
     struct FileCheck;

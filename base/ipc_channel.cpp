@@ -5,6 +5,8 @@
 #include <cstring>
 #include <glib-unix.h>
 #include <glib.h>
+#include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -28,6 +30,8 @@ const char* RefusalText(InstanceServer::Refusal why) {
         return "no request came in time";
     case InstanceServer::Refusal::HungUp:
         return "the client hung up before its request was whole";
+    case InstanceServer::Refusal::MadeRoom:
+        return "it sent nothing, and a new client needed its place";
     }
     return "";
 }
@@ -40,41 +44,56 @@ struct TimeoutOf {
 
 } // namespace
 
-InstanceServer::~InstanceServer() {
+InstanceServer::~InstanceServer() { Close(); }
+
+void InstanceServer::Close() {
     while (!m_clients.empty()) Drop(m_clients.begin()->first);
     if (m_listenWatch) g_source_remove(m_listenWatch);
+    m_listenWatch = 0;
     if (m_listen >= 0) close(m_listen);
+    m_listen = -1;
     // The socket goes with the instance, unless another has put its own in its place since.
     struct stat st{};
     if (!m_file.empty() && lstat(m_file.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
         st.st_dev == m_fileDev && st.st_ino == m_fileIno)
         unlink(m_file.c_str());
+    m_file.clear();
 }
 
 bool InstanceServer::Create(const wxString& path) {
     const std::string file(path.fn_str());
+    // Made under a name of its own beside the path, then renamed over whatever is there: a
+    // socket left by an instance that was killed, or a file that has no business there.
+    const std::string fresh = file + "." + std::to_string(getpid());
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (file.size() >= sizeof address.sun_path) {
+    if (fresh.size() >= sizeof address.sun_path) {
         std::fprintf(stderr, "quietlight: the socket path %s is too long\n", file.c_str());
         return false;
     }
-    std::memcpy(address.sun_path, file.data(), file.size());
+    std::memcpy(address.sun_path, fresh.data(), fresh.size());
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    // A socket left by an instance that ended without cleaning up (killed) is in the way.
+    // One of this process's own, from an earlier attempt.
     struct stat st{};
-    if (lstat(file.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(file.c_str());
+    if (lstat(fresh.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(fresh.c_str());
+    const bool wasOther = lstat(file.c_str(), &st) == 0 && !S_ISSOCK(st.st_mode);
     // Only this user may connect (the folder is private too; the peer is checked all the same).
     const mode_t before = umask(077);
     const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     umask(before);
-    if (!bound || listen(fd, static_cast<int>(kMaxClients)) != 0) {
+    const bool served = bound && listen(fd, static_cast<int>(kMaxClients)) == 0 &&
+                        rename(fresh.c_str(), file.c_str()) == 0;
+    if (!served) {
         std::fprintf(stderr, "quietlight: cannot serve %s: %s\n", file.c_str(),
                      std::strerror(errno));
+        if (bound) unlink(fresh.c_str());
         close(fd);
         return false;
     }
+    if (wasOther)
+        std::fprintf(stderr, "quietlight: %s was not a socket; it is replaced by this "
+                             "program's\n", file.c_str());
     m_listen = fd;
     if (lstat(file.c_str(), &st) == 0) {
         m_file = file;
@@ -104,13 +123,14 @@ void InstanceServer::Accept() {
             close(fd);
             continue;
         }
-        if (m_clients.size() >= kMaxClients) {
+        if (m_clients.size() >= kMaxClients && !MakeRoom()) {
             std::fprintf(stderr, "quietlight: refused a client of the instance channel: %s\n",
                          RefusalText(Refusal::TooManyClients));
             close(fd);
             continue;
         }
         Client& client = m_clients[fd];
+        client.arrival = ++m_arrivals;
         client.readWatch = g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                                          reinterpret_cast<GUnixFDSourceFunc>(OnClientReady), this);
         client.timeout = g_timeout_add_full(G_PRIORITY_DEFAULT, kClientTimeoutMs, OnClientTimeout,
@@ -191,6 +211,24 @@ void InstanceServer::Refuse(int fd, Refusal why) {
         send(fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     }
     Drop(fd);
+}
+
+bool InstanceServer::MakeRoom() {
+    int oldest = -1;
+    std::uint64_t oldestArrival = 0;
+    for (const auto& [fd, client] : m_clients) {
+        // Bytes waiting to be read count as sent: the client is speaking, only not heard yet.
+        int waiting = 0;
+        if (!client.received.empty() || ioctl(fd, FIONREAD, &waiting) != 0 || waiting > 0)
+            continue;
+        if (oldest < 0 || client.arrival < oldestArrival) {
+            oldest = fd;
+            oldestArrival = client.arrival;
+        }
+    }
+    if (oldest < 0) return false;
+    Refuse(oldest, Refusal::MadeRoom);
+    return true;
 }
 
 void InstanceServer::Drop(int fd) {

@@ -35,5 +35,5 @@ std::string LibexecProgramPath(const char* name) {
 }
 
 std::string LibexecModulePath(const char* name) {
-    return FindBeside(ExecutablePathBytes(), name, R_OK);
+    return FindBeside(ExecutablePathBytes(), name, F_OK);
 }

@@ -11,8 +11,8 @@
 // from outside (no environment variable) changes the answer: it decides what runs.
 std::string LibexecProgramPath(const char* name);
 
-// The same for a module the program loads (a readable file, which a shared library need not be
-// executable to be).
+// The same for a module the program loads: any regular file, which a shared library need not be
+// executable to be; whether it can be read is for the loader to find out and say.
 std::string LibexecModulePath(const char* name);
 
 // The same from a given executable path (for tests).

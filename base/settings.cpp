@@ -131,6 +131,8 @@ bool ParsePrefInt(const wxString& text, int& value) {
     return true;
 }
 
+wxString StartupCheckEntryPath() { return "/" + kCheckUpdateAtStartup; }
+
 bool LoadSettings(Settings& settings) {
     wxConfigBase* config = wxConfigBase::Get(false);
     if (!config) return false;

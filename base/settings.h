@@ -54,6 +54,9 @@ struct Settings {
     void KeepInRange();
 };
 
+// The full path of the start-up check's entry ("Don't ask again" turns it off).
+wxString StartupCheckEntryPath();
+
 // Reads every entry from the installed store into `settings`, an entry that is missing or
 // unusable keeping its built-in value; false, with nothing read, when no store is installed.
 bool LoadSettings(Settings& settings);

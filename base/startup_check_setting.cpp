@@ -12,6 +12,9 @@ bool TurnOffStartupCheck(const ConfigPaths& paths) {
     // Read afresh: the resident may have saved other changes since this program started.
     std::unique_ptr<ConfigStore> store(
         OpenConfigStore(kAppName, kVendorName, paths.userFile, paths.allUsersFile));
+    // Only this entry is written from here; the others as the file holds them once the lock is
+    // had, so that a write of the resident's or the help viewer's just before is kept whole.
+    store->SetWrittenEntries(WrittenEntries::EntryOnly, StartupCheckEntryPath());
     Settings settings;
     LoadSettingsFrom(*store, settings);
     settings.checkUpdateAtStartup = false;

@@ -14,14 +14,22 @@ case $seconds in ''|*[!0-9]*) echo "fuzz.sh: SECONDS must be a number, got '$sec
 build="$root/build-fuzz"
 runs="$build/fuzz-runs"
 
-export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
-export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
-if ! CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-     -DQUIETLIGHT_FUZZ=ON -DQUIETLIGHT_TESTS=OFF >"$build.configure.log" 2>&1 ||
-   ! nice -n 19 cmake --build "$build" -j"$(nproc)" --target fuzz_targets >"$build.build.log" 2>&1; then
-  echo "fuzz.sh: the build failed (see $build.configure.log and $build.build.log)" >&2
-  exit 1
+# ccache shares compilation between builds where it is installed; it is no requirement.
+if command -v ccache >/dev/null 2>&1; then
+  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
 fi
+# build_failed LOG: the build's one failure path: what went wrong, from the end of its log.
+build_failed() {
+  echo "fuzz.sh: the build failed; the end of $1:" >&2
+  tail -n 15 "$1" | sed 's/^/  /' >&2
+  exit 1
+}
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUIETLIGHT_FUZZ=ON -DQUIETLIGHT_TESTS=OFF >"$build.configure.log" 2>&1 ||
+  build_failed "$build.configure.log"
+nice -n 19 cmake --build "$build" -j"$(nproc)" --target fuzz_targets >"$build.build.log" 2>&1 ||
+  build_failed "$build.build.log"
 rm -f "$build.configure.log" "$build.build.log"
 
 if [ $# -eq 0 ]; then

@@ -47,7 +47,7 @@ for (( run = 1; run <= RUNS; run++ )); do
     ql_log "run $run: ${times[-1]} ms"
     update_adopt "$pid"
     ql_app_stop 10 || true
-    ql_wait_until 20 ! pgrep -f "$XDG_RUNTIME_DIR/QuietlightSetup.run" || ql_fail "the installer still runs"
+    ql_wait_until 20 ! pgrep -f "$XDG_RUNTIME_DIR/QuietlightSetup-[0-9]*.run" || ql_fail "the installer still runs"
 done
 
 sorted=$(printf '%s\n' "${times[@]}" | sort -n)

@@ -1,28 +1,27 @@
 #include "dimmer/dim_pause.h"
 
 DimPause::DimPause(std::function<std::uint32_t()> clock) : m_clock(std::move(clock)) {
-    m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        // A suspended machine's monotonic clock stood still while the wall clock went on; the
-        // pause ends at the time it said.
-        const wxTimeSpan left = m_endsAt - wxDateTime::Now();
-        if (left.GetMilliseconds() > 1000) {
-            m_timer.StartOnce(static_cast<int>(left.GetMilliseconds().GetValue()));
-            return;
-        }
-        End();
-    });
+    // The timer runs on the same never-stepping clock.
+    m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { End(); });
 }
 
 void DimPause::PauseFor(int minutes) {
-    m_endsAt = wxDateTime::Now() + wxTimeSpan::Minutes(minutes);
-    m_timer.StartOnce(minutes * 60 * 1000);
+    const std::uint32_t ms = static_cast<std::uint32_t>(minutes) * 60u * 1000u;
+    m_endsAt = m_clock() + ms;
+    m_timer.StartOnce(static_cast<int>(ms));
     Start(State::UntilTime);
 }
 
 void DimPause::PauseUntilRestart() {
     m_timer.Stop();
-    m_endsAt = wxDateTime();
     Start(State::UntilRestart);
+}
+
+wxDateTime DimPause::EndsAt() const {
+    if (m_state != State::UntilTime) return wxDateTime();
+    // A pause is a day at most, far inside the clock's range: the difference is exact.
+    const auto left = static_cast<std::int32_t>(m_endsAt - m_clock());
+    return wxDateTime::Now() + wxTimeSpan::Milliseconds(left > 0 ? left : 0);
 }
 
 void DimPause::Resume() {
@@ -38,7 +37,6 @@ void DimPause::Start(State state) {
 
 void DimPause::End() {
     m_state = State::Off;
-    m_endsAt = wxDateTime();
     m_ended = true;
     m_endedAt = m_clock();
     if (m_onEnd) m_onEnd();

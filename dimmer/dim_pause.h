@@ -2,7 +2,8 @@
 // A pause of idle dimming, asked by the user: for some minutes or until the program ends. While
 // it lasts the dimmer does not dim when idle ("Dim Now" still dims); when it ends the idle clock
 // starts from that moment, so the screen dims one full delay later at the soonest. It lives in
-// memory only: a new start is never paused.
+// memory only: a new start is never paused. Its length is kept on the dimmer's clock, which
+// never steps: setting the wall clock (a time zone, NTP) neither lengthens nor shortens it.
 
 #include <cstdint>
 #include <functional>
@@ -25,8 +26,8 @@ public:
     void Resume();
 
     State GetState() const { return m_state; }
-    // The wall-clock end of an UntilTime pause.
-    wxDateTime EndsAt() const { return m_endsAt; }
+    // The end of an UntilTime pause on the wall clock as it reads now (invalid otherwise).
+    wxDateTime EndsAt() const;
 
     // Whether idle dimming may happen now with an idle delay of `delayMs`: not while paused, nor
     // within one delay after the pause ended.
@@ -46,7 +47,8 @@ private:
 
     std::function<std::uint32_t()> m_clock;
     State m_state = State::Off;
-    wxDateTime m_endsAt;
+    // The dimmer's clock at the end of an UntilTime pause.
+    std::uint32_t m_endsAt = 0;
     wxTimer m_timer;
     // The dimmer's clock when the last pause ended, if one did.
     bool m_ended = false;

@@ -40,6 +40,8 @@ public:
         return sinceInput < cap ? sinceInput : cap;
     }
     std::uint32_t DelayMs() const { return m_delayMs; }
+    // Whether the last word of the notifications was "idle".
+    bool IsIdle() const { return m_idle; }
 
 private:
     std::uint32_t m_delayMs = 0;

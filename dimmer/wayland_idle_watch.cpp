@@ -4,6 +4,7 @@
 
 #include <gdk/gdk.h>
 #include <gdk/gdkwayland.h>
+#include <glib.h>
 #include <wayland-client.h>
 
 #include "base/monotonic_clock.h"
@@ -57,6 +58,7 @@ WaylandIdleWatch::WaylandIdleWatch(std::unique_ptr<WaylandIdleProtocol> protocol
     : m_protocol(std::move(protocol)), m_seat(seat), m_display(display) {}
 
 WaylandIdleWatch::~WaylandIdleWatch() {
+    if (m_idleSettled) g_source_remove(m_idleSettled);
     m_onInput = nullptr;
     m_onIdle = nullptr;
     DestroyNotification(m_wakeNotification);
@@ -118,9 +120,21 @@ void WaylandIdleWatch::DisarmWake() {
 void WaylandIdleWatch::OnIdle(Role role) {
     if (role != Role::Delay) return;
     m_idle.OnIdle(MonotonicTickCount());
+    // After a stall (the program stopped, or swapped out) the compositor's events come in one
+    // batch: an "idle" followed by the "resumed" of input during the stall. What counts is the
+    // state once the batch is read, so the call waits for the toolkit to finish dispatching it.
+    if (!m_idleSettled)
+        m_idleSettled = g_idle_add_full(G_PRIORITY_DEFAULT, OnIdleSettled, this, nullptr);
+}
+
+int WaylandIdleWatch::OnIdleSettled(void* self) {
+    auto* watch = static_cast<WaylandIdleWatch*>(self);
+    watch->m_idleSettled = 0;
+    if (!watch->m_idle.IsIdle()) return G_SOURCE_REMOVE;
     // A copy: the callback may watch again.
-    std::function<void()> onIdle = m_onIdle;
+    std::function<void()> onIdle = watch->m_onIdle;
     if (onIdle) onIdle();
+    return G_SOURCE_REMOVE;
 }
 
 void WaylandIdleWatch::OnResumed() {

@@ -49,6 +49,7 @@ private:
     wl_proxy* MakeNotification(std::uint32_t timeoutMs, Role role);
     void DestroyNotification(wl_proxy*& notification);
     void Flush();
+    static int OnIdleSettled(void* self);
 
     std::unique_ptr<WaylandIdleProtocol> m_protocol;
     wl_seat* m_seat;
@@ -59,4 +60,6 @@ private:
     NotifiedIdle m_idle;
     std::function<void()> m_onInput;
     std::function<void()> m_onIdle;
+    // The call that acts on an "idle" once the events queued with it have been read.
+    unsigned m_idleSettled = 0;
 };

@@ -14,7 +14,7 @@ test_packages=(
   googletest libgtest-dev
   xvfb xdotool trayer openbox xcompmgr x11-utils x11-xserver-utils imagemagick libxfixes-dev libxtst-dev
   dbus dbus-x11 python3 python3-gi python3-dbus gir1.2-gtk-3.0 gir1.2-atspi-2.0 at-spi2-core python3-xlib libglib2.0-bin desktop-file-utils
-  xautolock procps xserver-xorg-core xserver-xorg-video-dummy
+  xautolock procps faketime xserver-xorg-core xserver-xorg-video-dummy
   appstream locales
   nginx-light openssl curl
   kwin-wayland gir1.2-gtklayershell-0.1

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <gdk/gdkx.h>
 #include <langinfo.h>
+#include <string>
 
 #include "base/app_names.h"
 #include "base/tray_bitmap.h"
@@ -27,6 +28,15 @@ wxString ShortTime(const wxDateTime& time) {
     return time.Format(format);
 }
 
+// Whether an XEmbed tray (a "system tray" selection owner) is on the toolkit's X display now.
+bool XEmbedTrayPresent() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x));
+    return XGetSelectionOwner(x, XInternAtom(x, name.c_str(), False)) != None;
+}
+
 } // namespace
 
 Tray::Tray(TrayCommands& commands, const Settings& settings, const wxString& executable)
@@ -44,9 +54,8 @@ Tray::Tray(TrayCommands& commands, const Settings& settings, const wxString& exe
     // Set before any tray is chosen, so that the first one chosen shows it.
     m_icon.CopyFromBitmap(GetTrayBitmap());
     m_tooltip = Tooltip();
-    m_menu.SetOnCommandDone([this] {
-        if (TrayBackend* current = Current()) current->MenuChanged();
-    });
+    // A command may change the tooltip's language as well as what the menu shows.
+    m_menu.SetOnCommandDone([this] { Refresh(); });
     // A watcher that refuses the item (or hangs) leaves the icon to the X11 tray, where there
     // can be one, until a new watcher comes.
     m_statusNotifier.SetOnRefused([this] { Choose(WithoutWatcher()); });
@@ -81,7 +90,9 @@ wxString Tray::Tooltip() const {
     return kAppName + wxGetTranslation(" - Right Click for Options");
 }
 
-void Tray::PauseChanged() {
+void Tray::PauseChanged() { Refresh(); }
+
+void Tray::Refresh() {
     m_tooltip = Tooltip();
     if (TrayBackend* current = Current()) {
         if (m_icon.IsOk()) current->Show(m_icon, m_tooltip);
@@ -144,7 +155,12 @@ void Tray::Choose(Kind kind) {
         named = "StatusNotifierItem (a StatusNotifierWatcher is on the session bus)";
         break;
     case Kind::XEmbed:
-        named = "XEmbed system tray icon (no StatusNotifierWatcher on the session bus)";
+        // The icon waits for a tray to come; until one does, the desktop shows none, as the
+        // notice about a missing tray will say.
+        named = XEmbedTrayPresent()
+                    ? "XEmbed system tray icon (no StatusNotifierWatcher on the session bus)"
+                    : "none yet (no StatusNotifierWatcher on the session bus, and no XEmbed tray "
+                      "on the display; the icon goes to one that comes)";
         break;
     case Kind::Nowhere:
     case Kind::Undecided:

@@ -43,6 +43,8 @@ private:
                                   gpointer self);
     static void OnWatcherVanished(GDBusConnection* bus, const gchar* name, gpointer self);
     TrayBackend* Current();
+    // Shows the tooltip and the menu as the state and the language are now.
+    void Refresh();
     // The tooltip for the state now: a pause under way says until when.
     wxString Tooltip() const;
 

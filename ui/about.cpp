@@ -30,7 +30,7 @@ void AboutBox::OnHyperlink(wxHyperlinkEvent& event) {
 
 wxString AboutDescription(int lang) {
     if (lang == kLangFrench)
-        return wxString::FromUTF8("Un att\xC3\xA9nuateur d'\xC3\xA9" "cran pour les bureaux Linux.");
+        return wxString::FromUTF8("Un att\xC3\xA9nuateur d\xE2\x80\x99\xC3\xA9" "cran pour les bureaux Linux.");
     return "A screen dimmer for Linux desktops.";
 }
 
@@ -42,11 +42,11 @@ void ShowAboutBox(int lang) {
     info.SetName(kAppName);
     info.SetVersion(kAppVersion);
     info.SetDescription(AboutDescription(lang));
-    info.SetCopyright(kAppCopyright);
+    info.SetCopyright(wxGetTranslation(wxString::FromUTF8(kAppCopyright)));
     info.SetWebSite(kAppWebSite, kAppWebSiteLabel);
     info.SetIcon(icon);
-    info.AddDeveloper(wxGetTranslation(kAppDeveloper));
-    info.AddDeveloper(wxGetTranslation("\nBuilt with wxWidgets"));
+    // One entry of two lines: the box puts a comma between entries, before a capital here.
+    info.AddDeveloper(wxGetTranslation(kAppDeveloper) + wxGetTranslation("\nBuilt with wxWidgets"));
 
     AboutBox box(info, nullptr);
     LabelStandardButtons(box);

@@ -7,6 +7,7 @@
 
 #include "ui/help_book_check.h"
 #include "ui/help_controller.h"
+#include "ui/help_index_order.h"
 #include "ui/log_to_stderr.h"
 
 namespace {
@@ -32,7 +33,9 @@ bool CreateHelpController(const wxFileName& book) {
         std::fflush(stderr);
         return false;
     }
-    return helpController->AddBook(book, false);
+    if (!helpController->AddBook(book, false)) return false;
+    SortHelpIndex(*helpController->GetHelpData());
+    return true;
 }
 
 bool ShowHelp() {

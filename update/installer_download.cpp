@@ -36,7 +36,7 @@ InstallerOutcome Updater::DownloadAndLaunch() {
     OutputFile out;
 
     const wxString url = m_baseUrl + m_downloadPath + m_setupFileName;
-    const wxString path = m_tempDir + m_setupFileName;
+    const wxString path = InstallerPath();
 
     if (!NewerFound()) {
         ShowError(wxGetTranslation("Initialization error!\n\nYou may try later."));

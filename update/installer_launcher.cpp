@@ -27,14 +27,18 @@ bool IsShellScript(const std::string& path) {
     return script;
 }
 
-// This program's environment, with `name` set to `value` (and any earlier value of it left out).
-std::vector<std::string> EnvironmentWith(const std::string& name, const std::string& value) {
+// This program's environment, with each name of `set` given its value (and any earlier value
+// of it left out).
+std::vector<std::string> EnvironmentWith(
+    const std::vector<std::pair<std::string, std::string>>& set) {
     std::vector<std::string> environment;
-    const std::string prefix = name + "=";
     for (char** entry = environ; *entry; ++entry) {
-        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) environment.push_back(*entry);
+        bool replaced = false;
+        for (const auto& [name, value] : set)
+            replaced = replaced || std::strncmp(*entry, (name + "=").c_str(), name.size() + 1) == 0;
+        if (!replaced) environment.push_back(*entry);
     }
-    environment.push_back(prefix + value);
+    for (const auto& [name, value] : set) environment.push_back(name + "=" + value);
     return environment;
 }
 
@@ -48,7 +52,8 @@ bool LaunchInstaller(const wxString& path, const wxString& offeredVersion) {
     std::string shell = "/bin/sh";
     char* argv[] = {&shell[0], &program[0], nullptr};
     std::vector<std::string> environment =
-        EnvironmentWith(kOfferedVersionVariable, std::string(offeredVersion.utf8_str()));
+        EnvironmentWith({{kOfferedVersionVariable, std::string(offeredVersion.utf8_str())},
+                         {kRemoveSelfVariable, "1"}});
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(&entry[0]);
     envp.push_back(nullptr);

@@ -1,5 +1,6 @@
 #include "update/update_offer_dialog.h"
 
+#include <gtk/gtk.h>
 #include <wx/sizer.h>
 #include <wx/translation.h>
 
@@ -30,6 +31,18 @@ void UpdateOfferDialog::OnSize(wxSizeEvent& event) {
     const wxSize content = GetSizer()->GetMinSize();
     const wxSize client = GetClientSize();
     if (client.x < content.x || client.y < content.y) CallAfter([this] { Fit(); });
+}
+
+int UpdateOfferDialog::ShowModal() {
+    Fit();
+    CentreOnScreen();
+    // The toolkit's own first showing of a window makes it at the corner of the screen and
+    // maps it there, and the window manager takes that corner for the program's choice. Made
+    // here first, the window is mapped where it was placed. (Wayland compositors place windows
+    // themselves.)
+    if (GtkWidget* widget = static_cast<GtkWidget*>(GetHandle()); widget && GTK_IS_WINDOW(widget))
+        gtk_widget_realize(widget);
+    return UpdateOfferLayout::ShowModal();
 }
 
 void UpdateOfferDialog::HideDontAsk() { m_buttonDontAsk->Hide(); }

@@ -13,6 +13,9 @@ public:
     void HideDontAsk();
     void SetLaterLabel(const wxString& label);
     void OnButton(wxCommandEvent& event);
+    // Shown at the size of its final contents, in the middle of the screen: centred when it was
+    // made, at another size, a window manager may place it at a corner instead.
+    int ShowModal() override;
 
 private:
     // GTK learns the size of the window manager's frame only once the first window of a program

@@ -73,8 +73,8 @@ UpdateOfferLayout::UpdateOfferLayout(wxWindow* parent, wxWindowID id, const wxSt
 
     m_htmlNotes = new ReleaseNotesView(this, wxID_ANY, wxDefaultPosition, wxSize(450, 200),
                                        wxHW_SCROLLBAR_AUTO | wxBORDER_SIMPLE, "htmlWindow");
-    m_htmlNotes->SetMaxSize(wxSize(500, 400));
-    outer->Add(m_htmlNotes, 0, wxALL, 5);
+    // As wide as the dialog, however wide its texts and buttons make it (French ones do).
+    outer->Add(m_htmlNotes, 0, wxALL | wxEXPAND, 5);
 
     m_buttonDontAsk = new wxButton(this, wxID_PREFERENCES, wxGetTranslation("Don't ask again"),
                                    wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");

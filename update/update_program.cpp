@@ -11,7 +11,9 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
+#include <wx/translation.h>
 
 #include "base/app_bitmap.h"
 #include "base/app_names.h"
@@ -21,6 +23,7 @@
 #include "ui/language.h"
 #include "base/startup_check_setting.h"
 #include "update/update_check.h"
+#include "update/update_run_lock.h"
 #include "update/update_window.h"
 
 namespace {
@@ -87,6 +90,9 @@ public:
 
     // The check runs in the dialogs' own loops; there is no main loop.
     int OnRun() override {
+        // Taken before anything is fetched or written, held to the end of the process.
+        UpdateRunLock lock;
+        if (!TakeRunLock(lock)) return static_cast<int>(UpdateOutcome::Done);
         const UpdateResult result = CheckForUpdate(arguments.kind, arguments.language);
         CheckSignal();
         if (SessionEndSignalled()) return static_cast<int>(UpdateOutcome::SessionEnded);
@@ -104,6 +110,28 @@ public:
     }
 
 private:
+    // False when another run of this user's is under way: it has the offer, and this one stops
+    // (saying so when the user asked). A lock that cannot be had at all stops nothing: every
+    // run's files are its own.
+    bool TakeRunLock(UpdateRunLock& lock) {
+        std::string error;
+        switch (lock.Take(UpdateRunLockPath(), &error)) {
+            case RunLockResult::Taken: return true;
+            case RunLockResult::Unavailable:
+                std::fprintf(stderr, "quietlight: the update's lock cannot be had (%s); checking all the same\n",
+                             error.c_str());
+                return true;
+            case RunLockResult::HeldByAnother: break;
+        }
+        std::fprintf(stderr, "quietlight: another update check is under way; this one stops\n");
+        if (arguments.kind == UpdateCheckKind::OnRequest) {
+            wxMessageBox(wxGetTranslation("An update check is already under way."),
+                         wxString(kAppName) + wxGetTranslation(" - Update"),
+                         wxOK | wxICON_INFORMATION, nullptr);
+        }
+        return false;
+    }
+
     ConfigPaths m_paths;
 };
 

@@ -8,6 +8,7 @@
 
 #include "base/early_signals.h"
 #include "base/runtime_dir.h"
+#include "base/update_run_files.h"
 #include "net/file_stream.h"
 #include "net/http_download.h"
 #include "ui/language.h"
@@ -37,6 +38,14 @@ Updater::Updater(const wxString& baseUrl, const wxString& downloadPath, const wx
     // another user could plant a link or swap the file.
     const wxString dir = PrivateRuntimeDir();
     if (!dir.empty()) m_tempDir = dir + "/";
+}
+
+wxString Updater::InstallerPath() const {
+    return m_tempDir + UpdateRunFileName(getpid(), std::string(m_setupFileName.utf8_str()));
+}
+
+wxString Updater::DocumentPath() const {
+    return m_tempDir + UpdateRunFileName(getpid(), std::string(m_xmlFileName.utf8_str()));
 }
 
 void Updater::SetBitmap(const wxBitmap& bitmap) { m_bitmap = bitmap; }
@@ -85,13 +94,13 @@ OfferChoice Updater::Check() {
 
 UpdateInfo Updater::ReadUpdateInfo() {
     if (m_tempDir.empty()) return UpdateInfo::Unreadable;
-    const wxString path = m_tempDir + m_xmlFileName;
+    const wxString path = DocumentPath();
     // A session that ends meanwhile stops the transfer and waits for the clean-up below.
     const SessionEndDeferred deferred;
     const UpdateInfo read = FetchAndRead(path);
-    // What could not be read (cut short, too large, not a document) is of use to nobody, and
-    // the private folder is usually in memory.
-    if (read == UpdateInfo::Unreadable) unlink(path.fn_str());
+    // Once read, the document is of use to nobody (what it said is held here), and the private
+    // folder is usually in memory.
+    unlink(path.fn_str());
     return read;
 }
 

@@ -64,7 +64,10 @@ public:
     // The offer's release notes page.
     wxString NotesHtml() const;
     wxString WebPageUrl() const;
-    wxString InstallerPath() const { return m_tempDir + m_setupFileName; }
+    // Where this run keeps the installer and the document: names of its own in the private
+    // folder, so that no other run shares or clobbers them.
+    wxString InstallerPath() const;
+    wxString DocumentPath() const;
 
 protected:
     bool NewerFound() const { return !m_versions.empty(); }

@@ -6,7 +6,9 @@
 # it: a pause keeps idle dimming off for its length, "Dim Now" still dims
 # meanwhile, the idle delay counts again from the pause's end, --resume ends
 # it, and a new start is never paused. A client that connects and says
-# nothing, or sends a megabyte, holds up neither the tray menu nor dimming.
+# nothing, or sends a megabyte, holds up neither the tray menu nor dimming;
+# nor does a program that holds every client slot with silent connections,
+# each reopened as soon as it is dropped: --dim-now is still answered.
 
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
@@ -140,6 +142,30 @@ PY
     wait "$clients" 2>/dev/null || true
 done
 grep -q 'the request is too long' "$QL_APP_ERR" || ql_fail "the megabyte was not refused on stderr"
+# A program holding every slot of the channel with silent connections, each
+# opened again as soon as the instance drops it.
+"$QL_PYTHON" - "$socket" >"$TMPDIR/holder.out" <<'PY' &
+import selectors, socket, sys
+watch = selectors.DefaultSelector()
+def hold():
+    s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); watch.register(s, selectors.EVENT_READ)
+for _ in range(8):
+    hold()
+print("ready", flush=True)
+while True:
+    for key, _ in watch.select():
+        if not key.fileobj.recv(64):
+            watch.unregister(key.fileobj); key.fileobj.close(); hold()
+PY
+holder=$!
+ql_wait_until 10 grep -qx ready "$TMPDIR/holder.out" || ql_fail "the slot holder did not connect"
+for round in 1 2 3; do
+    cli 0 --dim-now
+    tray_expect_dim_kept 0.5
+    tray_expect_undim_by_input core_input move $(( 360 + round )) 300
+done
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
 # An unknown request is refused too.
 "$QL_PYTHON" -c '
 import socket, sys

@@ -7,6 +7,8 @@
 # display. The overlay, an always-on-top full-screen X window, covers a focused full-screen
 # Wayland window, and still does after that window leaves full screen and takes it again while
 # the screen is dimmed; a screenshot of that is kept as stacking.png among the artifacts.
+# Without a StatusNotifierWatcher and without an XEmbed tray, the line naming the tray says
+# none, as the notice about the missing tray does.
 
 source "$(dirname "$0")/lib/gnome_harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
@@ -90,6 +92,8 @@ chosen() {
 }
 ql_wait_until 15 chosen || ql_fail "no line naming the backends: $(cat "$QL_APP_ERR")"
 expect_idle_dimming
+tray_line=$(grep '^Quietlight tray: ' "$QL_APP_ERR") || ql_fail "no line naming the tray"
+[[ $tray_line == "Quietlight tray: none yet "* ]] || ql_fail "the tray line names a tray GNOME does not show: $tray_line"
 
 # ---- stacking: the Wayland window leaves full screen and takes it again under the overlay
 kill -USR1 "$QL_GNOME_WINDOW_PID"

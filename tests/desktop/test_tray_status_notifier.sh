@@ -4,7 +4,8 @@
 # the X11 tray, offers the tray menu over com.canonical.dbusmenu with the same
 # rows, labels and check marks, runs each row clicked there through the same
 # commands (Dim Now shows the X11 overlay), tells the host of every change the
-# menu shows, and follows the watcher as it comes and goes.
+# menu shows, tells it of a new tooltip when the language changes (both ways), and
+# follows the watcher as it comes and goes.
 
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/fixtures/tray_lib.sh"
@@ -25,6 +26,15 @@ registered_item() { awk '$1 == "registered" && $3 == "/StatusNotifierItem" { pri
 sni() { timeout 10 "$QL_PYTHON" "$TRAY_FIXTURES/tray_sni_menu.py" "$@"; }
 layout_updates() { grep -c "^layout-updated $ITEM " "$WATCHER_OUT" || true; }
 layout_has() { sni layout "$ITEM" | grep -qxF -- "$1"; }
+# The tooltip the host read last, after the item's NewToolTip.
+host_tooltip() { awk -v item="$ITEM" '$1 == "tooltip" && $2 == item { $1 = $2 = ""; t = substr($0, 3) } END { print t }' "$WATCHER_OUT"; }
+# expect_tooltip TEXT: the host was told of the tooltip TEXT, and the item answers it.
+expect_tooltip() {
+    ql_wait_until 5 test "$(host_tooltip)" == "$1" ||
+        ql_fail "the host read the tooltip '$(host_tooltip)' after NewToolTip, expected '$1'"
+    sni item "$ITEM" /StatusNotifierItem | grep -qxF "tooltip $1" ||
+        ql_fail "the item's tooltip is not '$1': $(sni item "$ITEM" /StatusNotifierItem)"
+}
 no_xembed_icon() { ! ql_tray_icon_window quietlight >/dev/null; }
 
 expect_layout() {
@@ -111,11 +121,15 @@ expect_layout "Quietlight (disabled)" "---" "Régler le délai" "Régler l’opa
     "[x] Rechercher les mises à jour au démarrage" "Rechercher une mise à jour maintenant…" \
     "Langue" "  [ ] English" "  [x] Français" "---" "_Aide" "À propos de Quietlight" "Quitter"
 tray_expect_ini NPrefs lang_affichage 79
+expect_tooltip "Quietlight - Clic droit pour les options"
 sni click "$ITEM" "Quietlight" || ql_fail "the title row's click was refused"
 ql_app_running || ql_fail "the click on the title ended the program"
+sni click "$ITEM" "English"
+ql_wait_until 5 layout_has "Quit" || ql_fail "the labels did not change back to English"
+expect_tooltip "Quietlight - Right Click for Options"
 
 # ---- Quit ends the program
-sni click "$ITEM" "Quitter"
+sni click "$ITEM" "Quit"
 rc=0
 ql_app_wait_exit 15 || rc=$?
 (( rc == 0 )) || ql_fail "Quit: the program ended with status $rc (124: still running)"

@@ -2,7 +2,7 @@
 # The about box: name and version, the description of the language in force, copyright, the
 # web link, the icon and the two developer lines; it ends by OK or Escape, and a click on the
 # web link opens the site in the default browser and closes the box in one step. After a
-# switch to French the next box is French.
+# switch to French the next box is French, its copyright line and OK button included.
 
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/fixtures/tray_lib.sh"
@@ -28,7 +28,7 @@ ui_expect_dialog "About Quietlight" \
     "button	www.quietlight.org" \
     "image	64x64" \
     "toggle	Developers" \
-    "label	The Quietlight Project, \\nBuilt with wxWidgets\\n"
+    "label	The Quietlight Project\\nBuilt with wxWidgets\\n"
 xdotool key Return
 ql_wait_until 10 tray_gone "$ABOUT" || ql_fail "OK did not close the about box"
 [[ $(ui_browser_count) == 0 ]] || ql_fail "the browser was started by OK"
@@ -46,8 +46,10 @@ open_about "À propos de Quietlight"
 ui_expect_dialog "À propos de Quietlight" \
     "label	Quietlight 1.0.0 Beta" \
     "label	$UI_FR_DESCRIPTION" \
+    "label	Copyright © 2026 Le projet Quietlight" \
     "toggle	Développeurs" \
-    "label	Le projet Quietlight, \\nRéalisé avec wxWidgets\\n"
+    "label	Le projet Quietlight\\nRéalisé avec wxWidgets\\n" \
+    "button	OK"
 xdotool key Escape
 ql_wait_until 10 tray_gone "$ABOUT" || ql_fail "Escape did not close the about box"
 tray_term

@@ -100,19 +100,25 @@ ui_expect_no_error_window
 open_help "$FR_TITLE"
 click_first_link 3
 
-# Every name of the French index shows, accented ones included, as the book writes them.
+# Every name of the French index shows, accented ones included, as the book writes them, in
+# the order French sorts them (the system's French collation: "À propos" among the A's, not
+# after "Suspendre").
 index_names() {
     "$QL_PYTHON" - "$QL_PREFIX/bin/quietlightHelp_fr.htb" <<'PY'
-import re, sys, zipfile
+import locale, re, sys, zipfile
 text = zipfile.ZipFile(sys.argv[1]).read("index.hhk").decode("utf-8")
-print("\n".join(sorted(re.findall(r'<param name="Name" value="([^"]*)">', text))))
+locale.setlocale(locale.LC_COLLATE, "fr_FR.UTF-8")
+names = re.findall(r'<param name="Name" value="([^"]*)">', text)
+print("\n".join(sorted(names, key=locale.strxfrm)))
 PY
 }
+locale -a | grep -ix 'fr_FR.utf8' >/dev/null ||
+    ql_skip "the fr_FR.UTF-8 locale is not installed (tools/install-deps.sh --test makes it)"
 want=$(index_names)
 [[ $(wc -l <<<"$want") -ge 10 && $want == *"Opacité"* ]] || ql_fail "the French index reads oddly: $want"
-index_rows_are() { [[ $(_ui_read rows "$VIEWER" "$FR_TITLE" | LC_ALL=C sort) == "$(LC_ALL=C sort <<<"$want")" ]]; }
+index_rows_are() { [[ $(_ui_read rows "$VIEWER" "$FR_TITLE") == "$want" ]]; }
 ql_wait_until 10 index_rows_are ||
-    ql_fail "the French index shows:"$'\n'"$(_ui_read rows "$VIEWER" "$FR_TITLE")"$'\n'"the book has:"$'\n'"$want"
+    ql_fail "the French index shows:"$'\n'"$(_ui_read rows "$VIEWER" "$FR_TITLE")"$'\n'"the book has, in French order:"$'\n'"$want"
 
 # A first opening lays everything out at its real size: GTK says nothing of a tab row that does
 # not fit, of scroll bars or a toolbar squeezed below zero (the pages not yet shown, the

@@ -2,7 +2,8 @@
 # The interface language. French chosen in the file gives French menus, prompts, error box and
 # about box, their buttons included, whatever the system locale, and the file keeps it; a stored French variant is
 # French and saved as French, any other stored code is English; with none chosen the system's
-# language decides. Switching from the menu shows at the next opening, without a restart, and
+# language decides. Switching from the menu shows at the next opening and in the icon's
+# tooltip at once (both ways, as a start in that language shows it), without a restart, and
 # is kept. With the catalog files missing, French still checks "Français" and gives the French
 # about text and help book. A damaged catalog (a plural expression 200,000 deep, an empty
 # file) is skipped with a line on stderr: the program starts, its texts stay English, no box.
@@ -26,12 +27,12 @@ quit_and_expect() {
     tray_expect_ini NPrefs lang_affichage "$1"
 }
 
-# expect_french_prompt_buttons: the delay prompt's buttons read Ok and Annuler (the toolkit catalog's words); Escape closes it.
+# expect_french_prompt_buttons: the delay prompt's buttons read OK and Annuler; Escape closes it.
 expect_french_prompt_buttons() {
     local title="Quietlight - Régler le délai" win
     tray_choose "$TRAY_SET_DELAY"
     win=$(ui_dialog "$title") || ql_fail "no '$title' prompt"
-    ui_expect_dialog "$title" "button	Ok" "button	Annuler"
+    ui_expect_dialog "$title" "button	OK" "button	Annuler"
     xdotool key Escape
     ql_wait_until 10 tray_gone "$win" || ql_fail "the prompt did not close"
 }
@@ -40,15 +41,17 @@ expect_french_prompt_buttons() {
 tray_write_ini '[NPrefs]' 'lang_affichage=79'
 ui_start
 ui_expect_menu fr francais
+# The tooltip of a start in French, to compare with the one after a switch.
+TOOLTIP_FR=$(ui_tooltip)
 
 # The delay prompt, its error box and their captions.
 prompt_title="Quietlight - Régler le délai"
 tray_choose "$TRAY_SET_DELAY"
 prompt=$(ui_dialog "$prompt_title") || ql_fail "no '$prompt_title' prompt"
-ui_expect_dialog "$prompt_title" "label	Délai en secondes (10-3600)${NB}:" "button	Ok" "button	Annuler"
+ui_expect_dialog "$prompt_title" "label	Délai en secondes (10-3600)${NB}:" "button	OK" "button	Annuler"
 xdotool key --delay 40 ctrl+a BackSpace 9 Return
 box=$(ui_dialog Erreur) || ql_fail "no 'Erreur' box after a refused delay"
-ui_expect_dialog @alert "label	Vous devez indiquer un nombre entier compris entre 10 et 3600" "button	Ok"
+ui_expect_dialog @alert "label	Vous devez indiquer un nombre entier compris entre 10 et 3600" "button	OK"
 xdotool key Return
 ql_wait_until 10 tray_gone "$box" || ql_fail "the error box did not close"
 ql_wait_until 10 _tray_mapped_focused "$prompt" || ql_fail "the prompt did not come back"
@@ -57,7 +60,7 @@ ql_wait_until 10 tray_gone "$prompt" || ql_fail "the prompt did not close"
 
 tray_choose "$TRAY_SET_OPACITY"
 prompt=$(ui_dialog "Quietlight - Régler l’opacité") || ql_fail "no French opacity prompt"
-ui_expect_dialog "Quietlight - Régler l’opacité" "label	Opacité (100-255)${NB}:" "button	Ok" "button	Annuler"
+ui_expect_dialog "Quietlight - Régler l’opacité" "label	Opacité (100-255)${NB}:" "button	OK" "button	Annuler"
 xdotool key Escape
 ql_wait_until 10 tray_gone "$prompt" || ql_fail "the opacity prompt did not close"
 
@@ -66,7 +69,7 @@ ql_wait_until 10 tray_gone "$prompt" || ql_fail "the opacity prompt did not clos
 tray_choose "$TRAY_ABOUT"
 about=$(ui_dialog "À propos de Quietlight") || ql_fail "no French about box"
 ui_expect_dialog "À propos de Quietlight" "label	$UI_FR_DESCRIPTION" "toggle	Développeurs" \
-    "label	Le projet Quietlight, \\nRéalisé avec wxWidgets\\n" "button	Ok"
+    "label	Copyright © 2026 Le projet Quietlight" "label	Le projet Quietlight\\nRéalisé avec wxWidgets\\n" "button	OK"
 xdotool key Escape
 ql_wait_until 10 tray_gone "$about" || ql_fail "the about box did not close"
 quit_and_expect 79
@@ -93,6 +96,8 @@ quit_and_expect 79
 tray_write_ini '[NPrefs]' 'lang_affichage=0'
 ui_start
 ui_expect_menu en english
+TOOLTIP_EN=$(ui_tooltip)
+[[ $TOOLTIP_EN != "$TOOLTIP_FR" ]] || ql_fail "the English and the French tooltips look the same: $TOOLTIP_EN"
 
 # ---- switching from the menu: the next opening is in the new language, and the file holds
 # the choice at once.
@@ -102,11 +107,18 @@ switch_to() {
     ql_wait_until 5 lang_in_file "$2" ||
         ql_fail "choosing $1 did not store $2 at once (the file has $(tray_ini_value NPrefs lang_affichage || echo nothing))"
 }
+expect_tooltip() {
+    local got
+    got=$(ui_tooltip)
+    [[ $got == "$2" ]] || ql_fail "after a switch to $1 the tooltip is not the one of a start in $1 ($got, expected $2)"
+}
 switch_to francais 79
 ui_expect_menu fr francais
+expect_tooltip French "$TOOLTIP_FR"
 expect_french_prompt_buttons
 switch_to english 57
 ui_expect_menu en english
+expect_tooltip English "$TOOLTIP_EN"
 switch_to francais 79
 ui_expect_menu fr francais
 tray_term

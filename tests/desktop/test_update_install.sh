@@ -19,7 +19,7 @@ update_server_start
 
 RUNDIR="$QL_SANDBOX/private run folder"
 mkdir -m 0700 "$RUNDIR"
-LOCAL="$RUNDIR/QuietlightSetup.run"
+local_installer() { update_local_installer "$RUNDIR"; }
 NOT_VERIFIED="The downloaded installation program could not be verified and was not started."
 NOT_DOWNLOADED=$'Unable to download installation program!\n\nYou may try later.'
 
@@ -38,7 +38,7 @@ check_now_offer() {
 # program ended by itself (not by a signal) without a tray icon.
 expect_launched() {
     ql_wait_until 30 update_installer_ran || ql_fail "the installer did not run"
-    [[ $(sed -n 1p "$HOME/installer-ran") == "$LOCAL" ]] ||
+    [[ $(sed -n 1p "$HOME/installer-ran") == "$RUNDIR"/QuietlightSetup-[0-9]*.run ]] ||
         ql_fail "the installer ran from $(sed -n 1p "$HOME/installer-ran")"
     [[ $(sed -n 2p "$HOME/installer-ran") == 0 ]] || ql_fail "the installer got arguments"
     local rc=0
@@ -60,7 +60,7 @@ expect_refused() {
     ql_assert ql_app_running
     ql_assert ql_window_mapped "$TRAY_ICON"
     ql_assert test ! -e "$HOME/installer-ran"
-    [[ ! -e $LOCAL ]] || ql_fail "an installer that was not started is left in the private folder"
+    ! local_installer >/dev/null || ql_fail "an installer that was not started is left in the private folder"
 }
 
 # ---- from the start-up check: the installer runs, no tray icon ever shows
@@ -114,15 +114,15 @@ HTTPS_DOWNLOAD_RATE=256k update_server_start
 check_now_offer
 update_press "$OFFER" "Install update"
 progress=$(update_wait_dialog Update)
-ql_wait_until 10 test -s "$LOCAL" || ql_fail "nothing arrived before Cancel"
-ql_log "cancelling after $(stat -c %s "$LOCAL") of $(stat -c %s "$installer") bytes"
+ql_wait_until 10 test -s "$(local_installer)" || ql_fail "nothing arrived before Cancel"
+ql_log "cancelling after $(stat -c %s "$(local_installer)") of $(stat -c %s "$installer") bytes"
 update_press Update Cancel
 ql_wait_until 10 tray_gone "$progress" || ql_fail "the progress dialog stayed after Cancel"
 if ql_wait_until 2 ql_find_window '^Error$' --visible >/dev/null; then
     ql_fail "a message came after Cancel"
 fi
 ql_assert ql_app_running
-[[ ! -e $LOCAL ]] || ql_fail "the partial file is left after Cancel"
+! local_installer >/dev/null || ql_fail "the partial file is left after Cancel"
 ql_assert test ! -e "$HOME/installer-ran"
 
 # ---- a second request while the download runs starts nothing; a session end ends it all
@@ -130,17 +130,17 @@ requests=$(update_document_requests)
 check_now_offer
 update_press "$OFFER" "Install update"
 update_wait_dialog Update >/dev/null
-ql_wait_until 10 test -s "$LOCAL" || ql_fail "the download did not start"
+ql_wait_until 10 test -s "$(local_installer)" || ql_fail "the download did not start"
 tray_choose "$TRAY_UPDATE_NOW"
 if ql_wait_until 3 ql_find_window "^$OFFER\$" --visible >/dev/null; then
     ql_fail "a second offer came while the download ran"
 fi
 (( $(update_document_requests) == requests + 1 )) ||
     ql_fail "the update document was fetched again while the download ran"
-ql_assert test -s "$LOCAL"
+ql_assert test -s "$(local_installer)"
 ini_before=$(stat -c %i "$(tray_ini)")
 update_term_promptly "during the download"
 ql_assert update_ini_written_since "$ini_before"
-[[ ! -e $LOCAL ]] || ql_fail "the partial file is left after the session ended"
+! local_installer >/dev/null || ql_fail "the partial file is left after the session ended"
 ql_assert test ! -e "$HOME/installer-ran"
 core_no_assertions

@@ -30,7 +30,7 @@ tray_choose "$TRAY_UPDATE_NOW"
 update_wait_dialog "$OFFER" >/dev/null
 update_press "$OFFER" "Install update"
 update_wait_dialog "Update" >/dev/null
-ql_wait_until 20 test -s "$RUNDIR/QuietlightSetup.run" || ql_fail "the download did not start"
+ql_wait_until 20 test -s "$(update_local_installer "$RUNDIR")" || ql_fail "the download did not start"
 pid=$(update_pid) || ql_fail "no update program during the download"
 kill -KILL "$pid"
 ql_wait_until 10 gone "$pid" || ql_fail "the update program outlived SIGKILL"

@@ -4,11 +4,12 @@
 # the delay and the opacity and turns on "Start Automatically" and the start-up check; at the
 # next log-in the offer shows 1.0.1 and "Install update" ends with 1.0.1 running, from a
 # private download folder mounted noexec, with the user's settings, the autostart entry leading
-# to it, the old files gone and no second instance. A tampered installer changes nothing; one
-# whose payload is cut short, or an older one published as newer, leaves 1.0.0 Beta installed
-# and running again; that restarted 1.0.0 Beta does not offer the refused version at its start
-# (no loop of Install, refused, restart), "Check for Update Now..." still offers it, and a newer
-# version is offered at start-up as before. A successful install forgets the refusal.
+# to it, the old files gone, nothing left in the private folder and no second instance. A
+# tampered installer changes nothing; one whose payload is cut short, or an older one published
+# as newer, leaves 1.0.0 Beta installed and running again; that restarted 1.0.0 Beta does not
+# offer the refused version at its start (no loop of Install, refused, restart), "Check for
+# Update Now..." still offers it, and a newer version is offered at start-up as before. A
+# successful install forgets the refusal.
 
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
@@ -63,7 +64,7 @@ offer_and_install() {   # the offer (any version), and "Install update"; the pro
     ql_app_wait_exit 20 || rc=$?
     (( rc != 124 )) || ql_fail "the program still runs after starting the installer"
 }
-installer_gone() { ! pgrep -f "$RUNDIR/QuietlightSetup.run" >/dev/null; }
+installer_gone() { ! pgrep -f "$RUNDIR/QuietlightSetup-[0-9]*.run" >/dev/null; }
 stop_adopted() {   # end the instance the installer started
     ql_app_stop 10 || true
     ! ql_app_running || ql_fail "the program did not end"
@@ -85,6 +86,8 @@ back_on() {
     UPDATE_MS=$(( (${EPOCHREALTIME/[.,]/} - INSTALL_PRESSED) / 1000 ))
     ql_log "$1 has its tray icon ${UPDATE_MS} ms after Install update"
     ql_wait_until 20 installer_gone || ql_fail "the installer still runs"
+    [[ -z $(update_run_files "$RUNDIR") ]] ||
+        ql_fail "left in the private folder after the installer: $(update_run_files "$RUNDIR")"
 }
 installed() { cat "$HOME/.local/lib/quietlight/current/version"; }
 

@@ -73,5 +73,5 @@ tray_expect_ini NPrefs auto_update 1
 # Written in range although the dimmer never started (the file held no delay or opacity)
 tray_expect_ini NPrefs/app_ints 0 600
 tray_expect_ini NPrefs/app_ints 1 200
-[[ ! -e $RUNDIR/QuietlightUpdate.xml ]] || ql_fail "the partial document is left in the private folder"
+[[ -z $(update_run_files "$RUNDIR") ]] || ql_fail "the partial document is left in the private folder"
 core_no_assertions

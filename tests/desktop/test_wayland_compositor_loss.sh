@@ -1,7 +1,9 @@
 #!/bin/bash
 # The compositor going away under the program ends it as a lost X display does: sway stopped
 # while the screen is lit, or killed while it is dimmed, the program writes its preferences
-# (a stored delay of 5000 comes back corrected) and ends with status 0.
+# (a stored delay of 5000 comes back corrected) and ends with status 0. After each of these
+# ends, and after --quit and SIGTERM before them, nothing of the program's (its socket, its
+# lock file) is left in the runtime folder.
 
 source "$(dirname "$0")/lib/sway_harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
@@ -22,6 +24,12 @@ registered_item() { awk '$1 == "registered" && $3 == "/StatusNotifierItem" { ite
 registrations() { grep -c '^registered ' "$WATCHER_OUT" || true; }
 registered_since() { (( $(registrations) > $1 )); }
 sway_pid() { ql_desktop_pids | awk '$1 == "sway" { pid = $2 } END { print pid }'; }
+# expect_left_nothing HOW: nothing of the program's in the runtime folder after the end HOW.
+expect_left_nothing() {
+    local left
+    left=$(compgen -G "$XDG_RUNTIME_DIR/quietlight-*" || true)
+    [[ -z $left ]] || ql_fail "after $1 the runtime folder still holds: $(ls -la $left)"
+}
 
 # lose_compositor SIGNAL STATE: the program started on the sway of the moment, made STATE (lit
 # or dimmed), then sway ended by SIGNAL.
@@ -53,7 +61,25 @@ lose_compositor() {
         ql_fail "ended with status $rc after sway ended (SIG$signal, $state): $(tail -n 3 "$QL_APP_ERR")"
     core_ini_sound "$(core_user_ini)"
     core_ini_expect NPrefs/app_ints/0 600 NPrefs/frame_width 1234
+    expect_left_nothing "sway ended by SIG$signal"
 }
+
+# ---- the ordinary ends first: --quit, and SIGTERM
+ql_wayland_own "$HOME"
+for end in --quit TERM; do
+    ql_app_start
+    ql_wait_until 15 compgen -G "$XDG_RUNTIME_DIR/quietlight-*.lock" >/dev/null ||
+        ql_fail "no lock file in the runtime folder"
+    socket=$(compgen -G "$XDG_RUNTIME_DIR/quietlight-*.lock") socket=${socket%.lock}
+    ql_wait_until 10 test -S "$socket" || ql_fail "no socket at $socket"
+    if [[ $end == --quit ]]; then
+        _ql_as timeout 10 "$QL_APP" --quit || ql_fail "--quit was not taken"
+        ql_app_wait_exit 10 || ql_fail "--quit did not end the program"
+    else
+        core_stop_with TERM
+    fi
+    expect_left_nothing "$end"
+done
 
 lose_compositor TERM lit
 ql_sway_start_again

@@ -7,7 +7,8 @@
 # first-dim-now.png among the artifacts); the delay and opacity prompts,
 # answered from the keyboard, take effect (both outputs dim the new delay after
 # the last input, and the next dimming has the new opacity); a pause from the
-# menu keeps idle dimming off until Resume Dimming; Quit, chosen with
+# menu keeps idle dimming off until Resume Dimming; the item's tooltip follows a
+# change of language both ways; Quit, chosen with
 # the delay prompt open, ends the program with the settings written.
 
 source "$(dirname "$0")/lib/sway_harness.sh"
@@ -111,6 +112,17 @@ _ql_now; WAYLAND_LAST_INPUT=$_QL_NOW WAYLAND_DIMMED=105
 wayland_expect_idle_dimming 10 12.5 "HEADLESS-1 640 400" "HEADLESS-1 640 400" "HEADLESS-2 512 384"
 ql_wl_key space
 ql_wait_until 1.5 both_at 255 || ql_fail "a key did not undim: $(greys)"
+
+# ---- the tooltip waybar reads follows the language, there and back
+# tooltip_is TEXT: the item's tooltip reads TEXT.
+tooltip_is() { sni item "$ITEM" /StatusNotifierItem | grep -qxF "tooltip $1"; }
+switch_language() {
+    sni click "$ITEM" "$1" || ql_fail "the click on $1 was refused"
+    ql_wait_until 5 tooltip_is "$2" ||
+        ql_fail "after $1 the item's tooltip is not '$2': $(sni item "$ITEM" /StatusNotifierItem | head -1)"
+}
+switch_language "Français" "Quietlight - Clic droit pour les options"
+switch_language "English" "Quietlight - Right Click for Options"
 
 # ---- Quit, chosen while the delay prompt is open with a value typed but not accepted: the
 # prompt goes as if cancelled and the program ends as always.

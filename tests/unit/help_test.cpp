@@ -19,6 +19,7 @@
 #include "ui/help_book_file.h"
 #include "ui/help_book_check.h"
 #include "ui/help_controller.h"
+#include "ui/help_index_order.h"
 
 TEST(HelpBookFile, NamedAfterTheExecutableAndTheLanguage) {
     struct Case {
@@ -115,6 +116,48 @@ TEST(HelpBook, ContentsAndIndexNamesReadAsWritten) {
         std::sort(indexWritten.begin(), indexWritten.end());
         EXPECT_FALSE(indexWritten.empty()) << lang;
         EXPECT_EQ(index, indexWritten) << lang;
+    }
+}
+
+TEST(HelpIndexOrder, AccentsAndCaseSitBesideTheirLetters) {
+    struct Case {
+        const char* first;
+        const char* second;
+    } before[] = {
+        {"\xC3\x80 propos de Quietlight", "Assombrir maintenant"},    // À among the A's
+        {"D\xC3\xA9lai", "D\xC3\xA9marrer automatiquement"},       // by the letters first
+        {"Delai", "D\xC3\xA9lai"},                                  // then the accents
+        {"d\xC3\xA9lai", "D\xC3\xA9lai"},                         // then the case
+        {"\xC3\x89" "cran", "Fondu"},                              // É before F, not after Z
+        {"opacit\xC3\xA9", "Pause"},                                // case aside
+        {"Signature", "Suspendre l\xE2\x80\x99" "assombrissement"},
+        {"Fade", "Fade length"},                                     // a prefix first
+        {"Zoom", "\xC5\x92uvre"},                                   // Œ is no O: after Z
+    };
+    for (const Case& c : before) {
+        const wxString a = wxString::FromUTF8(c.first), b = wxString::FromUTF8(c.second);
+        EXPECT_LT(CompareIndexNames(a, b), 0) << c.first << " / " << c.second;
+        EXPECT_GT(CompareIndexNames(b, a), 0) << c.second << " / " << c.first;
+    }
+    EXPECT_EQ(CompareIndexNames(wxString::FromUTF8("M\xC3\xAAme"), wxString::FromUTF8("M\xC3\xAAme")), 0);
+}
+
+// The viewer's index of the French book, as sorted for its window: "À propos" first, as a
+// French reader looks for it; the English one keeps the toolkit's order.
+TEST(HelpIndexOrder, TheBuiltBooksInTheirLanguagesOrder) {
+    AddArchiveHandlerOnce();
+    for (const char* lang : {"en", "fr"}) {
+        wxHtmlHelpData data;
+        ASSERT_TRUE(data.AddBook(wxFileName(QUIETLIGHT_BUILT_BOOKS, wxString::Format("quietlightHelp_%s.htb", lang)).GetFullPath()));
+        SortHelpIndex(data);
+        const wxHtmlHelpDataItems& index = data.GetIndexArray();
+        ASSERT_GE(index.size(), 10u) << lang;
+        for (std::size_t i = 1; i < index.size(); ++i)
+            EXPECT_LT(CompareIndexNames(index[i - 1].name, index[i].name), 0)
+                << lang << ": " << index[i - 1].name << " before " << index[i].name;
+        if (std::string(lang) == "fr") {
+            EXPECT_EQ(index[0].name, wxString::FromUTF8("\xC3\x80 propos de Quietlight"));
+        }
     }
 }
 

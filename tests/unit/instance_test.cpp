@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -111,4 +112,54 @@ TEST(RuntimeDir, WithoutAUsableRuntimeFolderAPrivateOneInTheCacheIsUsed) {
     mkdir(run.c_str(), 0700);
     ScopedEnv good("XDG_RUNTIME_DIR", run.c_str());
     EXPECT_EQ(std::string(PrivateRuntimeDir().fn_str()), run);
+}
+
+// The lock file goes with its holder, while it still holds the lock; a file put in its place
+// meanwhile is another's and stays. Asking whether it is held takes nothing.
+TEST(InstanceLock, TheLockFileGoesWithItsHolderAndAskingTakesNothing) {
+    TempDir dir;
+    const wxString path = dir / "service.lock";
+    struct stat st{};
+    EXPECT_FALSE(InstanceLock::IsHeldAt(path));
+    {
+        InstanceLock lock;
+        ASSERT_EQ(lock.TryAcquire(path), InstanceLock::Result::Acquired);
+        EXPECT_TRUE(InstanceLock::IsHeldAt(path));
+        EXPECT_TRUE(InstanceLock::IsHeldAt(path));
+    }
+    EXPECT_NE(lstat(path.fn_str(), &st), 0) << "the lock file stayed";
+    EXPECT_FALSE(InstanceLock::IsHeldAt(path));
+
+    // Free, asked about, and then taken at once: the question held nothing.
+    InstanceLock first;
+    ASSERT_EQ(first.TryAcquire(path), InstanceLock::Result::Acquired);
+    first.Release();
+    close(open(path.fn_str(), O_CREAT | O_WRONLY, 0600));
+    EXPECT_FALSE(InstanceLock::IsHeldAt(path));
+    ASSERT_EQ(first.TryAcquire(path), InstanceLock::Result::Acquired);
+
+    // Removed and made anew while held (by hand): the holder leaves the new one alone.
+    ASSERT_EQ(unlink(path.fn_str()), 0);
+    close(open(path.fn_str(), O_CREAT | O_WRONLY, 0600));
+    first.Release();
+    EXPECT_EQ(lstat(path.fn_str(), &st), 0) << "the holder removed a file that was not its own";
+}
+
+// A start that opened the file just before the instance holding it removed it and ended: its
+// lock on that file guards nothing (a later start makes and locks a new file at the path), so
+// it tries again on the file at the path.
+TEST(InstanceLock, AStartRacingAnEndingInstanceTriesAgainOnTheFileAtThePath) {
+    TempDir dir;
+    const std::string path = dir / "service.lock";
+    InstanceLock ending;
+    ASSERT_EQ(ending.TryAcquire(path), InstanceLock::Result::Acquired);
+    const int early = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(early, 0);
+    EXPECT_EQ(InstanceLock::LockOpened(early, path), InstanceLock::Attempt::Busy);
+    ending.Release();
+    EXPECT_EQ(InstanceLock::LockOpened(early, path), InstanceLock::Attempt::Stale);
+    InstanceLock later;
+    ASSERT_EQ(later.TryAcquire(path), InstanceLock::Result::Acquired);
+    EXPECT_TRUE(InstanceLock::IsHeldAt(path));
+    close(early);
 }

@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -186,4 +187,104 @@ TEST(IpcChannel, ServerAnswersAndNeverWaitsForAClient) {
     close(silent);
     close(unknown);
     EXPECT_EQ(handled.size(), 3u);
+}
+
+// Every slot held by connections that say nothing, each reopened as soon as it is dropped: a
+// request still gets through, the oldest silent one giving way; clients that are speaking keep
+// their slots.
+TEST(IpcChannel, SilentClientsGiveTheirSlotsToARequest) {
+    TempDir dir;
+    const std::string path = dir / "service";
+    InstanceServer server;
+    int handled = 0;
+    server.SetHandler([&](const IpcRequest&) {
+        ++handled;
+        return IpcReply::Taken;
+    });
+    ASSERT_TRUE(server.Create(path));
+    auto ask = [&] {
+        std::atomic<bool> done{false};
+        InstanceClient::Answer answer{};
+        std::thread client([&] {
+            answer = InstanceClient().Send(path, Request(IpcCommand::DimNow), 2000);
+            done = true;
+        });
+        EXPECT_TRUE(LoopUntil([&] { return done.load(); }, 5));
+        client.join();
+        return answer;
+    };
+    // A connection made, and the server's loop run long enough to accept it.
+    auto accepted = [&](int fd) {
+        LoopUntil([] { return false; }, 0.05);
+        return fd >= 0;
+    };
+    std::vector<int> silent;
+    for (std::size_t i = 0; i < InstanceServer::kMaxClients; ++i) {
+        silent.push_back(Connect(path));
+        ASSERT_TRUE(accepted(silent.back()));
+    }
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(ask(), InstanceClient::Answer::Taken) << round;
+        // The oldest went; the holder opens another at once.
+        char c;
+        EXPECT_EQ(recv(silent.front(), &c, 1, MSG_DONTWAIT), 0) << round;
+        close(silent.front());
+        silent.erase(silent.begin());
+        silent.push_back(Connect(path));
+        ASSERT_TRUE(accepted(silent.back()));
+    }
+    EXPECT_EQ(handled, 3);
+    for (int fd : silent) close(fd);
+
+    // Slots held by clients part-way through their lines are theirs: the newcomer is refused.
+    std::vector<int> speaking;
+    LoopUntil([&] { return false; }, 0.1);  // the silent ones' ends read
+    for (std::size_t i = 0; i < InstanceServer::kMaxClients; ++i) {
+        speaking.push_back(Connect(path));
+        ASSERT_EQ(write(speaking.back(), "dim", 3), 3);
+        ASSERT_TRUE(accepted(speaking.back()));
+    }
+    EXPECT_EQ(ask(), InstanceClient::Answer::Silent);
+    for (int fd : speaking) close(fd);
+}
+
+// What is at the socket's path when the instance starts: a socket left by a killed instance, or
+// a file that is none, gives way to the new socket; a folder is not removed.
+TEST(IpcChannel, TheSocketTakesThePlaceOfWhatIsAtItsPath) {
+    TempDir dir;
+    struct stat st{};
+    const std::string stale = dir / "stale";
+    close(Listen(stale));
+    const std::string regular = dir / "regular";
+    FILE* file = fopen(regular.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fputs("not a socket\n", file);
+    fclose(file);
+    const std::string target = dir / "target", linked = dir / "linked";
+    fclose(fopen(target.c_str(), "w"));
+    ASSERT_EQ(symlink(target.c_str(), linked.c_str()), 0);
+    for (const std::string& path : {stale, regular, linked}) {
+        {
+            InstanceServer server;
+            ASSERT_TRUE(server.Create(path)) << path;
+            ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+            EXPECT_TRUE(S_ISSOCK(st.st_mode)) << path;
+            const int fd = Connect(path);
+            EXPECT_GE(fd, 0) << path;
+            close(fd);
+        }
+        EXPECT_NE(lstat(path.c_str(), &st), 0) << path << " stayed after the server ended";
+    }
+    // The link was replaced, not followed.
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+
+    const std::string folder = dir / "folder";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    InstanceServer server;
+    EXPECT_FALSE(server.Create(folder));
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    // Nothing of the attempt is left beside it.
+    EXPECT_NE(lstat((folder + "." + std::to_string(getpid())).c_str(), &st), 0);
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -17,6 +19,7 @@
 
 #include "base/config_store.h"
 #include "base/settings.h"
+#include "base/startup_check_setting.h"
 #include "temp_dir.h"
 #include "without_file_override.h"
 
@@ -541,4 +544,41 @@ TEST_F(SettingsTest, ASharedWriteWaitsForTheOtherWriterWithinABound) {
     close(folder);
     EXPECT_TRUE(viewer.WriteLocalFile(&error)) << error;
     EXPECT_EQ(ReadFile(local()), "[wxWindows]\n[wxWindows/wxHtmlHelpController]\nhcW=900\n");
+}
+
+// "Don't ask again" from the update program, while another program writes the file (it holds
+// the folder's lock): the update program waits for it, then writes its entry alone, so that
+// what the other wrote stays and the entry is not put back by it. A writer of every entry
+// waits as well.
+TEST_F(SettingsTest, EveryWriterWaitsForTheLockAndTheStartupCheckIsWrittenAlone) {
+    WriteFile(local(), "[NPrefs]\nauto_update=1\nlang_affichage=57\n");
+    ConfigPaths paths;
+    paths.userFile = local();
+    paths.allUsersFile = global();
+    const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    // The other writer: replaces the file while it holds the lock, and lets go.
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        WriteFile(local(), "[NPrefs]\nauto_update=1\nlang_affichage=79\n");
+        close(folder);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const bool written = TurnOffStartupCheck(paths);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    other.join();
+    ASSERT_TRUE(written);
+    EXPECT_GE(waited, std::chrono::milliseconds(250)) << "it wrote without waiting for the lock";
+    wxFileConfig after(wxString(), wxString(), local(), wxString(), wxCONFIG_USE_LOCAL_FILE);
+    EXPECT_EQ(after.Read("/NPrefs/auto_update", -1L), 0) << ReadFile(local());
+    EXPECT_EQ(after.Read("/NPrefs/lang_affichage", 0L), 79) << ReadFile(local());
+
+    ConfigStore all("Quietlight", "Vendor", local(), global());
+    const int again = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(again, LOCK_EX), 0);
+    std::string error;
+    EXPECT_FALSE(all.WriteLocalFile(&error));
+    EXPECT_NE(error.find("locked"), std::string::npos) << error;
+    close(again);
 }

@@ -305,7 +305,8 @@ TEST(Offer, DownloadsGoToThePrivateFolder) {
     wxString saved;
     const bool had = wxGetEnv("XDG_RUNTIME_DIR", &saved);
     wxSetEnv("XDG_RUNTIME_DIR", runtime);
-    EXPECT_EQ(FoundUpdate({}, {}).InstallerPath(), runtime + "/QuietlightSetup.run");
+    EXPECT_EQ(FoundUpdate({}, {}).InstallerPath(),
+              runtime + "/QuietlightSetup-" + std::to_string(getpid()) + ".run");
     if (had) wxSetEnv("XDG_RUNTIME_DIR", saved); else wxUnsetEnv("XDG_RUNTIME_DIR");
 }
 

@@ -420,9 +420,18 @@ start_new() {
     done_say "installed Quietlight $QL_SETUP_VERSION in $prefix and started it"
 }
 
+# Started by the program from its private folder, the installer is the only one left to remove
+# its own file, once it ends, however it ends (the program ended before it).
+# shellcheck disable=SC2317  # run by the trap
+remove_self() {
+    [ "${QL_INSTALLER_REMOVE_SELF:-}" = 1 ] && rm -f -- "$self"
+    return 0
+}
+
 # ==== main
 
 main() {
+    trap remove_self EXIT
     read_options "$@"
     find_places
     open_log
