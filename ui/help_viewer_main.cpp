@@ -5,7 +5,8 @@
 //
 // LANGUAGE is the stored language code (57 English, 79 French), BOOK the help book's path (a
 // missing book opens an empty viewer, as it always has). SIGUSR1 brings the window to the
-// front, with the Wayland activation token of the line last written on the standard input; SIGTERM, SIGHUP and SIGINT close it (its settings saved) and end the program. Exit
+// front, asking a Wayland compositor with the token of the line last written on the standard
+// input; SIGTERM, SIGHUP and SIGINT close it (its settings saved) and end the program. Exit
 // status 0 when the window was closed, 2 for wrong arguments.
 
 #include <csignal>

@@ -17,7 +17,8 @@ bool quitting = false;
 void Cancel(wxDialog* dialog) {
     // A message box is GTK's own dialog, run by gtk_dialog_run rather than a loop of the toolkit.
     GtkWidget* widget = dialog->GetHandle();
-    if (widget && GTK_IS_MESSAGE_DIALOG(widget)) gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+    if (widget && GTK_IS_MESSAGE_DIALOG(widget))
+        gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
     else if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
 }
 

@@ -76,7 +76,8 @@ private:
     static void OnGlobal(void* self, wl_registry* registry, uint32_t name, const char* interface,
                          uint32_t /*version*/) {
         auto* activation = static_cast<Activation*>(self);
-        if (!activation->m_activation && std::strcmp(interface, xdg_activation_v1_interface.name) == 0)
+        if (!activation->m_activation &&
+            std::strcmp(interface, xdg_activation_v1_interface.name) == 0)
             activation->m_activation = static_cast<xdg_activation_v1*>(
                 wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
     }
