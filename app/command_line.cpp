@@ -133,7 +133,8 @@ std::string HelpText(const std::string& program) {
            "      --version      show the version and end\n"
            "\n"
            "Exit status: 0 when done, 1 when Quietlight is not running or did not take the\n"
-           "command, 2 when the command line is wrong.\n";
+           "command, 2 when the command line is wrong; 3 when a start without an option\n"
+           "finds Quietlight already running.\n";
 }
 
 CommandLineStatus RunCommandLine(const CommandLine& line, const std::string& program) {

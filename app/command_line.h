@@ -19,6 +19,7 @@ enum class CommandLineStatus {
     Done = 0,         // printed, or the running instance took the command
     NotDone = 1,      // no instance runs, or it did not take the command
     BadUsage = 2,
+    AlreadyRunning = 3,  // a plain start found Quietlight running for this user, and said so
 };
 
 struct CommandLine {

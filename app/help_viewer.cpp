@@ -10,6 +10,7 @@
 #include "base/config_paths.h"
 #include "base/libexec_path.h"
 #include "ui/help_book_file.h"
+#include "ui/wayland_activation.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ void OnViewerEnd(ChildEnd end, int code) {
 void ShowHelpViewer(int language) {
     ChildProgram& viewer = Viewer();
     if (viewer.Running()) {
-        viewer.AskToRaise();
+        // On Wayland the compositor brings the window forward only for a token it gave out.
+        viewer.AskToRaise(NewActivationToken());
         return;
     }
     std::string program = LibexecProgramPath(kViewerProgram);

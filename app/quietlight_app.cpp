@@ -18,6 +18,7 @@
 #include "base/display_loss.h"
 #include "base/early_signals.h"
 #include "base/settings.h"
+#include "app/command_line.h"
 #include "app/help_viewer.h"
 #include "app/menu_commands.h"
 #include "dimmer/session_setup.h"
@@ -25,6 +26,7 @@
 #include "tray/tray.h"
 #include "ui/help_settings.h"
 #include "ui/language.h"
+#include "ui/open_dialogs.h"
 
 namespace {
 
@@ -39,6 +41,9 @@ void OnSessionEndSignal(int signal) {
 
 // How long a starting instance waits for a running one to answer.
 constexpr int kProbeTimeoutMs = 2000;
+
+// How long the end of the session waits for open dialogs to close before it leaves without them.
+constexpr unsigned kDialogsEndWithinMs = 2000;
 
 // The display went away: the process is about to end, so only the files can still be handled.
 void OnDisplayLost() {
@@ -75,8 +80,13 @@ bool QuietlightApp::OnInit() {
     // when there is none).
     const wxString service = ServiceSocketPath(GetAppName() + "-" + wxGetUserId());
     WatchForSessionEnd();
+    WatchOpenDialogs();
     InitAppInfo();
-    if (TellUserAnotherRuns(service)) return false;
+    // The process ends from OnRun, with its own status.
+    if (TellUserAnotherRuns(service)) {
+        m_anotherRuns = true;
+        return true;
+    }
 
     if (!service.empty()) {
         m_ipcServer.SetHandler([this](const IpcRequest& request) { return OnRequest(request); });
@@ -138,7 +148,14 @@ void QuietlightApp::StartDimmerAndTray() {
         m_cannotDim = std::make_unique<DelayedNotice>(1000, [] { return true; }, CannotDimText);
 }
 
+int QuietlightApp::OnRun() {
+    if (m_anotherRuns) return static_cast<int>(CommandLineStatus::AlreadyRunning);
+    return wxApp::OnRun();
+}
+
 int QuietlightApp::OnExit() {
+    // A second start read nothing and made nothing: nothing to write or end.
+    if (m_anotherRuns) return 0;
     m_update.End();
     // The icon goes with the dimmer, while the toolkit still runs.
     m_tray.reset();
@@ -154,19 +171,34 @@ void QuietlightApp::OnLogOff(wxCloseEvent& /*event*/) {
     // A check or download under way ends with the session, and its partial files go.
     m_update.End();
     ReleaseConfig();
-    // With a dialog open (a prompt, its error box, the "already running" box) the signal arrives
-    // inside the dialog's own loop, which may never hand control back to a main loop that has
-    // been asked to end: the session would hang on it. The file is written; end at once.
+    // Before the main loop runs (the "already running" box, run by GTK alone) there is
+    // nothing else to end: the file is written, leave at once.
     wxEventLoopBase* mainLoop = GetMainLoop();
-    if (g_main_depth() > 1 || !mainLoop || !mainLoop->IsRunning()) {
+    if (!mainLoop || !wxEventLoopBase::GetActive()) {
         LeaveRuntimeFolder();
         std::_Exit(0);
     }
-    // Closing the frame ends the loop in the ordinary way; the wake-up makes the loop notice
-    // at once rather than at the next event.
-    if (wxWindow* top = GetTopWindow()) top->Close(true);
-    mainLoop->ScheduleExit();
-    wxWakeUpIdle();
+    // Open dialogs (prompts, an error box, the about box) each run a loop nested in the main
+    // one: they end first, as for Quit, and the program then ends as at any other time. Should
+    // a loop not return, the session does not wait for it. A nested loop that is no dialog's
+    // (the X11 tray menu's) cannot be ended from here.
+    if (g_main_depth() > 1) {
+        if (!AnyDialogOpen()) {
+            LeaveRuntimeFolder();
+            std::_Exit(0);
+        }
+        g_timeout_add(kDialogsEndWithinMs, [](gpointer) -> gboolean {
+            wxGetApp().LeaveRuntimeFolder();
+            std::_Exit(0);
+        }, nullptr);
+    }
+    QuitOnceDialogsEnd([this] {
+        // Closing the frame ends the loop in the ordinary way; the wake-up makes the loop
+        // notice at once rather than at the next event.
+        if (wxWindow* top = GetTopWindow()) top->Close(true);
+        if (wxEventLoopBase* loop = GetMainLoop()) loop->ScheduleExit();
+        wxWakeUpIdle();
+    });
 }
 
 void QuietlightApp::LeaveRuntimeFolder() {

@@ -23,6 +23,8 @@ public:
     ~QuietlightApp() override;
     bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
+    // The main loop; for a start that found another instance, only that instance's status.
+    int OnRun() override;
     int OnExit() override;
 
     // The session is ending: saves the preferences, writes the per-user file and leaves.
@@ -50,6 +52,8 @@ private:
     // A command from the instance channel (a second start, the command line).
     IpcReply OnRequest(const IpcRequest& request);
 
+    // Another instance runs: this one told the user and ends without starting anything.
+    bool m_anotherRuns = false;
     InstanceServer m_ipcServer;
     // Held from a probe that found nobody until the process ends.
     InstanceLock m_instanceLock;

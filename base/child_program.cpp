@@ -8,6 +8,7 @@
 #include <glib.h>
 #include <linux/close_range.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +28,7 @@ void CloseOnExecFrom3() {
 
 // The child's side, between fork and exec (async-signal-safe calls only). Returns only when
 // the exec failed, with its errno.
-int ExecChild(pid_t parent, const char* path, char* const* argv) {
+int ExecChild(pid_t parent, const char* path, char* const* argv, int notes) {
     // Ends with this program, however it ends; a parent already gone (before the call) is seen
     // by its pid changing.
     if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return errno;
@@ -38,6 +39,7 @@ int ExecChild(pid_t parent, const char* path, char* const* argv) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (dup2(notes, STDIN_FILENO) < 0) return errno;
     CloseOnExecFrom3();
     // execv, not execvp: no search, and no shell for a file the system does not execute.
     execv(path, argv);
@@ -111,27 +113,39 @@ ChildStart ChildProgram::Start(const std::vector<std::string>& argv, EndHandler 
     args.push_back(nullptr);
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return ChildStart::Failed;
+    // The notes' pipe: the child reads it as its input; this end never blocks.
+    int notes[2];
+    if (pipe2(notes, O_CLOEXEC) != 0) {
+        close(report[0]);
+        close(report[1]);
+        return ChildStart::Failed;
+    }
+    fcntl(notes[1], F_SETFL, O_NONBLOCK);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         close(report[0]);
-        const int error = ExecChild(parent, args[0], args.data());
+        const int error = ExecChild(parent, args[0], args.data(), notes[0]);
         while (write(report[1], &error, sizeof error) < 0 && errno == EINTR) {}
         _exit(127);
     }
     close(report[1]);
+    close(notes[0]);
     if (pid < 0) {
         close(report[0]);
+        close(notes[1]);
         return ChildStart::Failed;
     }
     const ChildStart started = ReadStartReport(report[0]);
     close(report[0]);
     if (started != ChildStart::Started) {
+        close(notes[1]);
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         return started;
     }
     m_pid = pid;
+    m_notes = notes[1];
     m_onEnd = std::move(onEnd);
     m_watch = g_child_watch_add(pid, &ChildProgram::OnChildWatch, this);
     return ChildStart::Started;
@@ -162,8 +176,28 @@ bool ChildProgram::Stopped() const {
     return std::getline(stat, line) && ProcessStatShowsStopped(line);
 }
 
-void ChildProgram::AskToRaise() {
-    if (m_pid > 0) kill(m_pid, SIGUSR1);
+namespace {
+
+// Writes `line` to the pipe `fd` (which never blocks) whole or not at all, as a line this short
+// goes in one piece or not, without the SIGPIPE of a child that closed its end.
+void WriteLineNow(int fd, const std::string& line) {
+    sigset_t pipeSignal, before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    if (write(fd, line.data(), line.size()) < 0 && errno == EPIPE) {
+        const timespec none{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+} // namespace
+
+void ChildProgram::AskToRaise(const std::string& note) {
+    if (m_pid <= 0) return;
+    if (m_notes >= 0) WriteLineNow(m_notes, note + "\n");
+    kill(m_pid, SIGUSR1);
 }
 
 bool ChildProgram::EndWithin(std::chrono::milliseconds grace) {
@@ -202,4 +236,6 @@ void ChildProgram::Forget() {
     if (m_watch) g_source_remove(m_watch);
     m_watch = 0;
     m_pid = 0;
+    if (m_notes >= 0) close(m_notes);
+    m_notes = -1;
 }

@@ -45,8 +45,9 @@ public:
     ChildProgram(const ChildProgram&) = delete;
     ChildProgram& operator=(const ChildProgram&) = delete;
 
-    // Starts argv[0] (a full path) with the arguments after it; it inherits the standard streams
-    // and the environment, nothing else of this program's files, and default signal handling.
+    // Starts argv[0] (a full path) with the arguments after it; it inherits the standard output
+    // and error and the environment, nothing else of this program's files, and default signal
+    // handling. Its standard input is a pipe that carries AskToRaise's notes.
     // `onEnd` is called from the event loop once the child has ended; never when the start
     // failed.
     ChildStart Start(const std::vector<std::string>& argv, EndHandler onEnd);
@@ -56,8 +57,10 @@ public:
     pid_t Pid() const { return m_pid; }
     // Running, but stopped (SIGSTOP, or a tracer): it answers nothing until continued.
     bool Stopped() const;
-    // Asks the child to bring its window forward (SIGUSR1).
-    void AskToRaise();
+    // Asks the child to bring its window forward (SIGUSR1), `note` first written on its standard
+    // input as one line (a Wayland activation token, or nothing). The pipe never holds up this
+    // program: a note that does not fit is left out.
+    void AskToRaise(const std::string& note = {});
     // Asks the child to end (SIGTERM, and SIGCONT should it be stopped), waits up to `grace` for
     // it, then kills it (SIGKILL). For the end of the session, when the event loop will not run
     // again: onEnd is not called. True when it ended by itself within the grace.
@@ -69,5 +72,7 @@ private:
 
     pid_t m_pid = 0;
     unsigned m_watch = 0;
+    // This program's end of the child's standard input; -1 when none runs.
+    int m_notes = -1;
     EndHandler m_onEnd;
 };

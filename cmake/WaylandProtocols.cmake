@@ -1,5 +1,6 @@
-# Client code for the Wayland protocols the idle watch speaks, generated with wayland-scanner from
-# the protocol descriptions that Debian's wayland-protocols and plasma-wayland-protocols install.
+# Client code for the Wayland protocols the idle watch and window activation speak, generated
+# with wayland-scanner from the protocol descriptions that Debian's wayland-protocols and
+# plasma-wayland-protocols install.
 find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
 pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
 set(PLASMA_WAYLAND_PROTOCOLS_DIR /usr/share/plasma-wayland-protocols CACHE PATH
@@ -27,3 +28,6 @@ pkg_check_modules(WAYLAND_PROTOCOLS REQUIRED wayland-protocols)
 wayland_client_protocol(${WAYLAND_PROTOCOLS_DIR}/staging/ext-idle-notify/ext-idle-notify-v1.xml
                         ext-idle-notify-v1 WAYLAND_PROTOCOL_SOURCES)
 wayland_client_protocol(${PLASMA_WAYLAND_PROTOCOLS_DIR}/idle.xml kde-idle WAYLAND_PROTOCOL_SOURCES)
+# Bringing the help viewer's window forward.
+wayland_client_protocol(${WAYLAND_PROTOCOLS_DIR}/staging/xdg-activation/xdg-activation-v1.xml
+                        xdg-activation-v1 WAYLAND_PROTOCOL_SOURCES)

@@ -1,6 +1,7 @@
 #include "tray/integer_prompt.h"
 
 #include <wx/msgdlg.h>
+#include <wx/toplevel.h>
 #include <wx/textdlg.h>
 #include <wx/translation.h>
 #include <wx/valtext.h>
@@ -8,8 +9,32 @@
 #include "ui/dialog_shape.h"
 #include "ui/open_dialogs.h"
 
+namespace {
+
+// Names the window on screen in `open` for as long as it exists, then the one named before.
+class Showing {
+public:
+    Showing(OpenPrompt& open, wxTopLevelWindow& window) : m_open(open), m_before(open.shown) {
+        m_open.shown = &window;
+    }
+    ~Showing() { m_open.shown = m_before; }
+    Showing(const Showing&) = delete;
+    Showing& operator=(const Showing&) = delete;
+
+private:
+    OpenPrompt& m_open;
+    wxTopLevelWindow* m_before;
+};
+
+} // namespace
+
 bool GetIntegerFromUser(wxWindow* parent, int& value, int minimum, int maximum,
-                        const wxString& caption, const wxString& message, unsigned maxLength) {
+                        const wxString& caption, const wxString& message, unsigned maxLength,
+                        OpenPrompt& open) {
+    if (open.shown) {
+        open.shown->Raise();
+        return false;
+    }
     wxTextEntryDialog dialog(parent, message, caption, wxEmptyString,
                              wxOK | wxCANCEL | wxCENTRE, wxDefaultPosition);
     const wxString error =
@@ -23,6 +48,7 @@ bool GetIntegerFromUser(wxWindow* parent, int& value, int minimum, int maximum,
     // The overlay may never have been shown at full size: centre on the screen, not on it.
     dialog.CentreOnScreen();
 
+    const Showing prompt(open, dialog);
     for (;;) {
         if (dialog.ShowModal() != wxID_OK) return false;
         long entered = 0;
@@ -32,7 +58,10 @@ bool GetIntegerFromUser(wxWindow* parent, int& value, int minimum, int maximum,
         }
         wxMessageDialog refusal(&dialog, error, wxGetTranslation("Error"), wxOK | wxICON_EXCLAMATION);
         refusal.SetOKLabel(wxGetTranslation("OK"));
-        refusal.ShowModal();
+        {
+            const Showing box(open, refusal);
+            refusal.ShowModal();
+        }
         // Quit ended the error box; the prompt does not come back.
         if (QuitUnderway()) return false;
     }

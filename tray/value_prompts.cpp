@@ -9,16 +9,24 @@
 
 // The prompts belong to the program's top window (the first overlay), hidden or not.
 
+namespace {
+
+// One prompt of each kind at a time.
+OpenPrompt delayPrompt;
+OpenPrompt opacityPrompt;
+
+} // namespace
+
 bool PromptDelay(int& seconds) {
     return GetIntegerFromUser(wxTheApp->GetTopWindow(), seconds, kDelayRange.minimum,
                               kDelayRange.maximum,
                               kAppName + wxGetTranslation(" - Set Delay"),
-                              wxGetTranslation("Delay in seconds (10-3600):"), 4);
+                              wxGetTranslation("Delay in seconds (10-3600):"), 4, delayPrompt);
 }
 
 bool PromptOpacity(int& opacity) {
     return GetIntegerFromUser(wxTheApp->GetTopWindow(), opacity, kOpacityRange.minimum,
                               kOpacityRange.maximum,
                               kAppName + wxGetTranslation(" - Set Opacity"),
-                              wxGetTranslation("Opacity (100-255):"), 3);
+                              wxGetTranslation("Opacity (100-255):"), 3, opacityPrompt);
 }

@@ -5,7 +5,8 @@
 //
 // LANGUAGE is the stored language code (57 English, 79 French), BOOK the help book's path (a
 // missing book opens an empty viewer, as it always has). SIGUSR1 brings the window to the
-// front; SIGTERM, SIGHUP and SIGINT close it (its settings saved) and end the program. Exit
+// front, asking a Wayland compositor with the token of the line last written on the standard
+// input; SIGTERM, SIGHUP and SIGINT close it (its settings saved) and end the program. Exit
 // status 0 when the window was closed, 2 for wrong arguments.
 //
 // A contract between versions: a package upgrade replaces this program (and the books) under a
@@ -18,6 +19,9 @@
 #include <cstdlib>
 #include <glib-unix.h>
 #include <glib.h>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/filename.h>
@@ -33,6 +37,7 @@
 #include "ui/help.h"
 #include "ui/help_settings.h"
 #include "ui/language.h"
+#include "ui/wayland_activation.h"
 
 namespace {
 
@@ -42,10 +47,30 @@ enum class ViewerExit { Closed = 0, BadArguments = 2 };
 // An end asked for before the window existed: the program ends as soon as it may.
 bool endAsked = false;
 
+// The last whole line waiting on the standard input (the resident program writes one before each
+// SIGUSR1), without waiting for one: empty when none is there.
+std::string LastNoteOnInput() {
+    std::string received;
+    char buffer[512];
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    while (received.size() < 4096 && poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN)) {
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) break;
+        received.append(buffer, static_cast<std::size_t>(got));
+    }
+    const std::size_t end = received.rfind('\n');
+    if (end == std::string::npos) return {};
+    const std::size_t before = end == 0 ? std::string::npos : received.rfind('\n', end - 1);
+    const std::size_t start = before == std::string::npos ? 0 : before + 1;
+    return received.substr(start, end - start);
+}
+
 gboolean OnRaiseSignal(gpointer) {
+    const std::string token = LastNoteOnInput();
     if (wxFrame* frame = ViewerHelpFrame()) {
         if (frame->IsIconized()) frame->Iconize(false);
-        frame->Raise();
+        // On X11 (or without a token) the window raises itself.
+        if (!ActivateWithToken(*frame, token)) frame->Raise();
     }
     return G_SOURCE_CONTINUE;
 }

@@ -1,34 +1,58 @@
 #include "ui/open_dialogs.h"
 
+#include <algorithm>
 #include <gtk/gtk.h>
 #include <utility>
+#include <vector>
 #include <wx/dialog.h>
+#include <wx/modalhook.h>
 #include <wx/timer.h>
-#include <wx/toplevel.h>
 
 namespace {
 
 bool quitting = false;
 
-bool EndOpenDialogs() {
-    bool any = false;
-    for (wxWindow* window : wxTopLevelWindows) {
-        wxDialog* dialog = wxDynamicCast(window, wxDialog);
-        if (dialog && dialog->IsModal()) {
-            dialog->EndModal(wxID_CANCEL);
-            any = true;
-        }
+// Ends `dialog`'s loop with Cancel. Its loop must be the innermost one: the toolkit's dialog
+// ended while another loop runs inside its own only hides, and its loop then never returns.
+void Cancel(wxDialog* dialog) {
+    // A message box is GTK's own dialog, run by gtk_dialog_run rather than a loop of the toolkit.
+    GtkWidget* widget = dialog->GetHandle();
+    if (widget && GTK_IS_MESSAGE_DIALOG(widget))
+        gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+    else if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+}
+
+// The modal dialogs showing, in the order they opened: each one's loop runs inside the loop of
+// the one before it. While quitting, each that closes ends the next one out.
+class OpenDialogs : public wxModalDialogHook {
+public:
+    bool Any() const { return !m_open.empty(); }
+    void CancelInnermost() {
+        if (!m_open.empty()) Cancel(m_open.back());
     }
-    // Message boxes are GTK's own dialogs, run by gtk_dialog_run outside the toolkit's list.
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* item = windows; item; item = item->next) {
-        if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
-            gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_CANCEL);
-            any = true;
-        }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (quitting) return wxID_CANCEL;
+        m_open.push_back(dialog);
+        return wxID_NONE;
     }
-    g_list_free(windows);
-    return any;
+
+    // The dialog's loop has returned: the loop now running is the next one out's.
+    void Exit(wxDialog* dialog) override {
+        const auto found = std::find(m_open.rbegin(), m_open.rend(), dialog);
+        if (found == m_open.rend()) return;
+        m_open.erase(std::next(found).base());
+        if (quitting) CancelInnermost();
+    }
+
+private:
+    std::vector<wxDialog*> m_open;
+};
+
+OpenDialogs& Dialogs() {
+    static OpenDialogs dialogs;
+    return dialogs;
 }
 
 // Runs its task from the main loop once no nested loop is running, then deletes itself. The
@@ -54,13 +78,20 @@ private:
 
 } // namespace
 
+void WatchOpenDialogs() { Dialogs().Register(); }
+
 void QuitOnceDialogsEnd(std::function<void()> quit) {
+    const bool wasQuitting = quitting;
     quitting = true;
-    if (!EndOpenDialogs()) {
+    if (!Dialogs().Any()) {
         quit();
         return;
     }
+    // A second call finds the innermost dialog already ending.
+    if (!wasQuitting) Dialogs().CancelInnermost();
     new AfterNestedLoops(std::move(quit));
 }
+
+bool AnyDialogOpen() { return Dialogs().Any(); }
 
 bool QuitUnderway() { return quitting; }

@@ -1,7 +1,7 @@
 #!/bin/bash
 # One instance per user and program name. A second start while the first runs
 # says so in a message box (naming no backends to dim with: it dims nothing)
-# and ends after OK, leaving the first running as it
+# and ends after OK with status 3, leaving the first running as it
 # was and both configuration files untouched, also when the first is stopped
 # (it cannot answer) or its socket was removed (its lock tells), or its lock
 # file was removed (it answers on its socket). A first instance killed
@@ -49,8 +49,7 @@ answer_box() {
     timeout 10 xdotool windowactivate --sync "$box" key Return
     ql_app_wait_exit 10 "$pid" || rc=$?
     (( rc != 124 )) || ql_fail "pid $pid still runs after OK"
-    (( rc < 129 || rc > 192 )) || ql_fail "pid $pid died of a signal (status $rc)"
-    ql_log "second start (pid $pid) ended with status $rc"
+    (( rc == 3 )) || ql_fail "the second start (pid $pid) ended with status $rc, not 3 (already running)"
     # It dims nothing, so it names no backend to dim with.
     ! grep -q '^quietlight desktop:' "$err" ||
         ql_fail "the second start named the backends of the first: $(cat "$err")"

@@ -6,10 +6,10 @@
 
 source "$(dirname "$0")/lib/sway_harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
+source "$(dirname "$0")/fixtures/sway_tray_lib.sh"
 
 _ql_need waybar gdbus
 "$QL_PYTHON" -c 'import dbus' 2>/dev/null || ql_skip "$QL_PYTHON lacks dbus"
-SNI_MENU=$(dirname "$0")/fixtures/tray_sni_menu.py
 
 ql_wl_start
 ql_sway_waybar
@@ -18,21 +18,6 @@ ql_sway_keyboard
 [[ ! -e $(core_user_ini) ]] || ql_fail "a settings file exists before the first start"
 ql_app_start
 
-sni() { _ql_as timeout 10 "$QL_PYTHON" "$SNI_MENU" "$@"; }
-program_item() {
-    local name owner
-    for name in $(_ql_as timeout 10 gdbus call --session --dest org.kde.StatusNotifierWatcher \
-            --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
-            org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null |
-            grep -o ':[0-9]*\.[0-9]*'); do
-        owner=$(_ql_as timeout 10 gdbus call --session --dest org.freedesktop.DBus \
-            --object-path /org/freedesktop/DBus \
-            --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null) || continue
-        owner=${owner#*uint32 }
-        [[ ${owner%%,*} == "$QL_APP_PID" ]] && { printf '%s\n' "$name"; return 0; }
-    done
-    return 1
-}
 ITEM=$(ql_wait_output 30 program_item) || ql_fail "the program's item is not registered with waybar"
 
 # window_shape TITLE: "FLOATING WIDTH HEIGHT" of the window titled TITLE (FLOATING 1 or 0).

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <glib.h>
 #include <optional>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,18 +97,38 @@ TEST(ChildProgram, OneRunAtATime) {
     EXPECT_TRUE(RunLoopUntil([&] { return second; }));
 }
 
-TEST(ChildProgram, AskToRaiseSendsTheChildItsSignal) {
+TEST(ChildProgram, AskToRaiseWritesItsNoteAndThenSendsTheChildItsSignal) {
     TempDir dir;
     ChildProgram child;
     std::optional<Ended> ended;
-    ASSERT_EQ(child.Start(Shell("trap 'exit 7' USR1; echo $$ >'" + dir / "ready" +
+    // At the signal the note is on the child's input already.
+    ASSERT_EQ(child.Start(Shell("trap 'read -r note; echo \"$note\" >\"" + dir / "note" +
+                                "\"; exit 7' USR1; echo $$ >'" + dir / "ready" +
                                 "'; while :; do sleep 0.02; done"),
                           [&](ChildEnd end, int code) { ended = Ended{end, code}; }),
               ChildStart::Started);
     ASSERT_NE(ReadyPid(dir / "ready"), 0);
-    child.AskToRaise();
+    child.AskToRaise("token-1");
     ASSERT_TRUE(RunLoopUntil([&] { return ended.has_value(); }));
     EXPECT_EQ(ended->end, ChildEnd::Exited);
+    EXPECT_EQ(ended->code, 7);
+    std::string note;
+    std::getline(std::ifstream(dir / "note"), note);
+    EXPECT_EQ(note, "token-1");
+}
+
+TEST(ChildProgram, AskToRaiseAChildThatClosedItsInputStillSignalsIt) {
+    TempDir dir;
+    ChildProgram child;
+    std::optional<Ended> ended;
+    // Its input closed, a write would raise SIGPIPE in this process.
+    ASSERT_EQ(child.Start(Shell("exec 0<&-; trap 'exit 7' USR1; echo $$ >'" + dir / "ready" +
+                                "'; while :; do sleep 0.02; done"),
+                          [&](ChildEnd end, int code) { ended = Ended{end, code}; }),
+              ChildStart::Started);
+    ASSERT_NE(ReadyPid(dir / "ready"), 0);
+    child.AskToRaise("token-2");
+    ASSERT_TRUE(RunLoopUntil([&] { return ended.has_value(); }));
     EXPECT_EQ(ended->code, 7);
 }
 
