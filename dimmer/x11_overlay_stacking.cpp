@@ -27,9 +27,17 @@ void Raise(GtkWidget* overlay) {
     RaisePopups();
 }
 
+bool IsPopup(GdkWindow* window) {
+    gpointer widget = nullptr;
+    gdk_window_get_user_data(window, &widget);
+    return widget && GTK_IS_WINDOW(widget) &&
+           gtk_window_get_window_type(GTK_WINDOW(widget)) == GTK_WINDOW_POPUP;
+}
+
 // A child of the root window mapped, moved in the stacking or raised: the overlay goes back on
-// top, unless the child is one of this program's own override-redirect windows (another
-// overlay, a popup), which are stacked here already.
+// top. The children that are this program's own override-redirect windows are stacked here
+// already: after an overlay (raised by the dimmer too) only the popups go back above it, and
+// after a popup nothing moves, so that no raise answers a raise of its own.
 GdkFilterReturn OnRootEvent(GdkXEvent* xevent, GdkEvent* /*event*/, gpointer data) {
     const auto* ev = static_cast<XEvent*>(xevent);
     Window child = None;
@@ -50,10 +58,13 @@ GdkFilterReturn OnRootEvent(GdkXEvent* xevent, GdkEvent* /*event*/, gpointer dat
     default: return GDK_FILTER_CONTINUE;
     }
     auto* overlay = static_cast<GtkWidget*>(data);
-    if (overrideRedirect &&
-        gdk_x11_window_lookup_for_display(gtk_widget_get_display(overlay), child))
-        return GDK_FILTER_CONTINUE;
-    Raise(overlay);
+    GdkWindow* own = overrideRedirect ? gdk_x11_window_lookup_for_display(
+                                            gtk_widget_get_display(overlay), child)
+                                      : nullptr;
+    if (!own)
+        Raise(overlay);
+    else if (!IsPopup(own))
+        RaisePopups();
     return GDK_FILTER_CONTINUE;
 }
 
