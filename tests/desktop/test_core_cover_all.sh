@@ -110,7 +110,7 @@ tray_open_menu
 ql_wait_until 3 core_overlay_shown || ql_fail "no overlay after --dim-now with the menu open"
 expect_dimmed "the menu open" "${MONITORS[@]}"
 ql_wait_until 3 ql_window_is_topmost "$TRAY_MENU" --all >/dev/null ||
-    ql_fail "the tray menu is under the overlay: covered by $(ql_window_is_topmost "$TRAY_MENU" --all)"
+    ql_fail "the tray menu is under the overlay: $(ql_window_is_topmost "$TRAY_MENU" --all)"
 sleep 0.5
 ql_menu_select "$TRAY_DIM_NOW" || ql_fail "the tray menu could not be used over the dimmed screen"
 ql_wait_until 3 core_overlay_shown || ql_fail "Dim Now from the menu over the dimmed screen did not dim"
