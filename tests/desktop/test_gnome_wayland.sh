@@ -4,10 +4,9 @@
 # idle time from Mutter's idle monitor, since XWayland sees only X programs' input. Input made
 # through the compositor's seat, before the program starts, goes to a Wayland window; with a
 # 10 s delay the screen dims 10 to 12.5 s after it, by an overlay window on the XWayland
-# display. The overlay, an override-redirect X window the size of the monitor, covers a
-# focused full-screen Wayland window, and still does after that window leaves full screen and
-# takes it again while the screen is dimmed; a screenshot of that is kept as stacking.png among
-# the artifacts.
+# display. The overlay, an always-on-top full-screen X window, covers a focused full-screen
+# Wayland window, and still does after that window leaves full screen and takes it again while
+# the screen is dimmed; a screenshot of that is kept as stacking.png among the artifacts.
 
 source "$(dirname "$0")/lib/gnome_harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
