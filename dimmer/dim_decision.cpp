@@ -16,6 +16,21 @@ std::uint32_t WaitWhileDimmed(const DimWatchState& state) {
     return state.inputWake ? 0 : kAskAgainMs;
 }
 
+// How far back from an automatic dimming an input still counts as after it. The idle time read
+// for the dimming had reached the delay (10 s at least): no input came in that span, and one
+// the idle time places in its last second came after the reading. Its clock and this one are
+// read a moment apart and each in whole milliseconds, so "after the dimming" alone would take
+// an input of the very millisecond of the dimming for one before it, and keep the screen dark.
+constexpr std::uint32_t kAtTheDimmingMs = 1000;
+
+// Dimmed `elapsed` ms ago, the last input `idle` ms ago: an input since that undims.
+bool InputSinceDimming(const DimWatchState& state, std::uint32_t elapsed, std::uint32_t idle) {
+    if (state.inputGraceMs == 0)
+        return std::uint64_t{idle} < std::uint64_t{elapsed} + kAtTheDimmingMs;
+    // After "Dim Now": input at exactly dimStart + grace is not newer.
+    return elapsed > state.inputGraceMs && idle < elapsed - state.inputGraceMs;
+}
+
 } // namespace
 
 DimDecision DecideDimming(const DimWatchState& state, DimPlatform& platform) {
@@ -25,8 +40,7 @@ DimDecision DecideDimming(const DimWatchState& state, DimPlatform& platform) {
         const std::optional<std::uint32_t> idle = platform.GetIdleTime();
         result.idleKnown = idle.has_value();
         result.askAgainMs = WaitWhileDimmed(state);
-        // Input at exactly dimStart + grace is not newer.
-        if (idle && elapsed > state.inputGraceMs && *idle < elapsed - state.inputGraceMs) {
+        if (idle && InputSinceDimming(state, elapsed, *idle)) {
             result.action = DimAction::Undim;
             result.askAgainMs = WaitWhileLit(state, *idle);
         }

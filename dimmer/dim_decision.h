@@ -41,7 +41,8 @@ struct DimDecision {
     std::uint32_t askAgainMs = 0;
 };
 
-// Dimmed: undim when the last input is newer than dimStart (plus the grace). Undimmed: dim when
+// Dimmed: undim when the last input is newer than dimStart (plus the grace; after an automatic
+// dimming, newer than a second before it, when no input can have come). Undimmed: dim when
 // the idle time has reached the delay and nothing holds the display on; the inhibitors are asked
 // only then. All clock arithmetic is modulo 2^32.
 DimDecision DecideDimming(const DimWatchState& state, DimPlatform& platform);

@@ -16,13 +16,7 @@ source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/fixtures/core_lib.sh"
 source "$(dirname "$0")/fixtures/fade_lib.sh"
 
-ql_desktop_start --monitors --tray --wm --compositor
-ql_monitor DUMMY0 1280x800+0+0
-ql_monitor DUMMY1 1024x768+1280+0
-
-core_write "$(core_global_ini)" '[NPrefs/app_ints]' '0=10'
-[[ ! -e $(core_user_ini) ]] || ql_fail "a settings file exists before the first start"
-core_start
+core_start_on_two_monitors
 
 # The middle of each monitor.
 POINTS=(640 400 1792 384)

@@ -108,16 +108,20 @@ TEST(DimDecision, UndimsOnlyForInputNewerThanTheDimming) {
         std::uint32_t dimStart, now, idle;
         DimAction expected;
     } cases[] = {
-        {5000, 8000, 3000, DimAction::Stay},    // last input exactly when it dimmed
-        {5000, 8000, 2999, DimAction::Undim},   // one millisecond later
+        {5000, 8000, 2999, DimAction::Undim},   // a millisecond after it dimmed
+        // In the very millisecond of the dimming, or the second before it, when the idle time
+        // read for it had reached the delay: after that reading, by the other clock.
+        {5000, 8000, 3000, DimAction::Undim},
+        {5000, 5000, 0, DimAction::Undim},
+        {5000, 8000, 3999, DimAction::Undim},
+        {5000, 8000, 4000, DimAction::Stay},    // a second before: before the dimming
         {5000, 8000, 60000, DimAction::Stay},   // no input since long before
-        {5000, 5000, 0, DimAction::Stay},       // same moment as the dimming
         // The clock wraps from 4294967295 to 0 while dimmed: 396 ms have passed.
-        {4294967000u, 100, 396, DimAction::Stay},
-        {4294967000u, 100, 395, DimAction::Undim},
+        {4294967000u, 100, 1396, DimAction::Stay},
+        {4294967000u, 100, 1395, DimAction::Undim},
         {4294967000u, 100, 20000, DimAction::Stay},
-        {4294967295u, 0, 1, DimAction::Stay},
-        {4294967295u, 0, 0, DimAction::Undim},
+        {4294967295u, 0, 1001, DimAction::Stay},
+        {4294967295u, 0, 1000, DimAction::Undim},
     };
     for (const Case& c : cases) {
         for (const bool wake : {true, false}) {
