@@ -12,7 +12,7 @@ namespace {
 wxString Reason(ChildStart why) {
     switch (why) {
         case ChildStart::Missing: return wxGetTranslation("The file is missing.");
-        case ChildStart::NotExecutable: return wxGetTranslation("The file may not be run.");
+        case ChildStart::NotExecutable: return wxGetTranslation("The system does not allow the file to run.");
         case ChildStart::NotAProgram:
             return wxGetTranslation("The file is not a program: it may be damaged.");
         case ChildStart::Started:
@@ -25,7 +25,7 @@ wxString Reason(ChildStart why) {
 const char* ReasonForLog(ChildStart why) {
     switch (why) {
         case ChildStart::Missing: return "is missing";
-        case ChildStart::NotExecutable: return "may not be run";
+        case ChildStart::NotExecutable: return "is not allowed to run";
         case ChildStart::NotAProgram: return "is not a program (damaged?)";
         case ChildStart::Started:
         case ChildStart::Busy:

@@ -69,7 +69,7 @@ while IFS='|' read -r ROW language helper how entry title text; do
     cp -- "$QL_UPDATE_TEST_DIR/stage/libexec/quietlight/$helper" "$HELPERS/$helper"
 done <<EOF_ROWS
 missing|57|quietlight-update|missing|TRAY_UPDATE_NOW|Error|Cannot start $EN_UPDATE:\n%s\n\nThe file is missing.\n\nInstalling Quietlight again should repair it.
-not-executable|57|quietlight-update|not-executable|TRAY_UPDATE_NOW|Error|Cannot start $EN_UPDATE:\n%s\n\nThe file may not be run.\n\nInstalling Quietlight again should repair it.
+not-executable|57|quietlight-update|not-executable|TRAY_UPDATE_NOW|Error|Cannot start $EN_UPDATE:\n%s\n\nThe system does not allow the file to run.\n\nInstalling Quietlight again should repair it.
 damaged|57|quietlight-update|damaged|TRAY_UPDATE_NOW|Error|Cannot start $EN_UPDATE:\n%s\n\nThe file is not a program: it may be damaged.\n\nInstalling Quietlight again should repair it.
 damaged-fr|79|quietlight-update|damaged|TRAY_UPDATE_NOW|Erreur|Impossible de démarrer $FR_UPDATE :\n%s\n\nLe fichier n’est pas un programme : il est peut-être endommagé.\n\nRéinstaller Quietlight devrait y remédier.
 help-damaged|57|quietlight-help|damaged|TRAY_HELP|Error|Cannot start the help viewer:\n%s\n\nThe file is not a program: it may be damaged.\n\nInstalling Quietlight again should repair it.
