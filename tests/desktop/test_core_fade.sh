@@ -28,10 +28,6 @@ sample_start() {
     SAMPLES=$QL_SANDBOX/logs/sample.$1.out
     SAMPLER=sample.$1
 }
-# readings FILE: the readings as fade_check takes them ("BEGAN ENDED V1 V2"): a reading of two
-# points takes well under a millisecond, so its one time serves as both.
-readings() { awk '{ t = $1; $1 = t " " t; print }' "$1"; }
-
 # sample_end: the latest readings end (bounded: the sampling's own length and a margin).
 sample_end() {
     local pid=$QL_SPAWNED_PID
@@ -42,22 +38,25 @@ sample_end() {
 # check NAME SAMPLES [INPUT_MS [NEXT_INPUT_MS]]: fade_check on the readings, logged.
 check() {
     local name=$1 file=$2 out; shift 2
-    out=$(fade_check <(readings "$file") "$@") || ql_fail "$name: $out"
+    out=$(fade_check "$file" "$@") || ql_fail "$name: $out"
     ql_log "$name: $out"
 }
 
 # mid_fade: the latest readings show a fade under way, begun after the latest input.
-mid_fade() { fade_under_way "$SAMPLES" "$(input_ms)" 2; }
+mid_fade() { fade_under_way "$SAMPLES" "$(input_ms)" 3; }
 
-# press_key KEY: a key pressed, its time (the press, which is what undims) in CORE_INPUT_US,
-# then released.
+# press_key KEY: a key pressed, its time (the press, which is what undims) in CORE_INPUT_US and
+# CORE_INPUT_SENT_US as core_input keeps them, then released.
 press_key() {
+    CORE_INPUT_SENT_US=$(_core_now_us)
     timeout 10 xdotool keydown "$1"
     CORE_INPUT_US=$(core_last_input) || ql_fail "cannot read the X idle time"
     timeout 10 xdotool keyup "$1"
 }
 
-input_ms() { printf '%d.%03d\n' $(( CORE_INPUT_US / 1000 )) $(( CORE_INPUT_US % 1000 )); }
+# ms US: microseconds since the epoch as fade_check takes times, in milliseconds.
+ms() { printf '%d.%03d\n' $(( $1 / 1000 )) $(( $1 % 1000 )); }
+input_ms() { ms "$CORE_INPUT_US"; }
 
 # ---- Dim Now fades; the menu key's release does not cancel it
 ql_open_tray_menu "$CORE_ICON" >/dev/null || ql_fail "the tray menu did not open"
@@ -78,7 +77,8 @@ check "idle dimming" "$SAMPLES" "$(input_ms)"
 
 # ---- input in the middle of the fade, a pointer motion then a key: lit at once, and the next
 # dimming a full delay after it. Each sampling begins just before its input and runs until the
-# middle of the next fade.
+# middle of the next fade. The readings before an input are cut off at a time the input had
+# certainly not come yet, so that none of them can show its effect.
 sample_start cancel-0 11500
 core_input move 440 400
 what="the input that lit the idle dimming"
@@ -90,7 +90,8 @@ for input in "a pointer motion:core_input move 460 400" "a key:press_key shift";
     sample_start "cancel-$n" 13500
     ${input#*:}
     ql_process_stop "$prev_sampler" >/dev/null 2>&1 || true
-    check "after $what, up to ${input%%:*} in the fade" "$prev_samples" "$prev_input" "$(input_ms)"
+    ql_log "${input%%:*}: sent at $(ms "$CORE_INPUT_SENT_US"), counted by the X server at $(input_ms)"
+    check "after $what, up to ${input%%:*} in the fade" "$prev_samples" "$prev_input" "$(core_before_input_ms)"
     what="${input%%:*} in the fade"
     ql_wait_until "$(_core_until_input_plus 12)" mid_fade || ql_fail "no fade under way 12 s after $what"
     prev_samples=$SAMPLES prev_sampler=$SAMPLER prev_input=$(input_ms)

@@ -25,9 +25,10 @@
  *   xprobe sample MS X Y [X Y...]   for MS milliseconds, read the grey value
  *                                   (0-255) of the screen at each point every
  *                                   2 ms or so, from one connection, and print
- *                                   "T V1 V2..." a reading, T the time the
- *                                   reading began in milliseconds since the
- *                                   epoch (the clock of bash's EPOCHREALTIME)
+ *                                   "BEGAN ENDED V1 V2..." a reading, the times
+ *                                   the reading began and ended in milliseconds
+ *                                   since the epoch (the clock of bash's
+ *                                   EPOCHREALTIME)
  *
  * Exit status: 0 yes/ok, 1 no, 2 usage error or no display.
  */
@@ -184,8 +185,11 @@ static int cmd_pixel(int x, int y)
 }
 
 /* A fade lasts a couple of seconds: readings a few milliseconds apart show each of its steps.
- * One connection and a 1x1 image a point keep a reading well under a millisecond, and the
- * lines go out as they are read, so that a reader sees them even if the sampling is cut. */
+ * One connection and a 1x1 image a point keep a reading short, but not always: a server busy
+ * repainting (or a sampler put aside by a loaded machine) answers milliseconds late, and what
+ * the reading shows may then be newer than its beginning. So each reading carries the time it
+ * began and the time its last answer came. The lines go out as they are read, so that a reader
+ * sees them even if the sampling is cut. */
 static double now_ms(void)
 {
     struct timespec ts;
@@ -215,23 +219,30 @@ static int cmd_sample(int ms, int npoints, char **coords)
     setvbuf(stdout, NULL, _IOLBF, 0);
     const double end = now_ms() + ms;
     const struct timespec gap = {0, 2 * 1000 * 1000};
+    int *grey = calloc((size_t)npoints, sizeof *grey);
     for (double t = now_ms(); t < end; t = now_ms()) {
-        printf("%.3f", t);
         for (int i = 0; i < npoints; i++) {
             XImage *img = XGetImage(dpy, root, xy[2 * i], xy[2 * i + 1], 1, 1, AllPlanes, ZPixmap);
-            if (!img) {
-                printf(" -");
+            grey[i] = -1;
+            if (!img)
                 continue;
-            }
             unsigned long p = XGetPixel(img, 0, 0);
             unsigned r = channel(p, vis->red_mask), g = channel(p, vis->green_mask),
                      b = channel(p, vis->blue_mask);
-            printf(" %u", (r * 299 + g * 587 + b * 114 + 500) / 1000);
+            grey[i] = (int)((r * 299 + g * 587 + b * 114 + 500) / 1000);
             XDestroyImage(img);
+        }
+        printf("%.3f %.3f", t, now_ms());
+        for (int i = 0; i < npoints; i++) {
+            if (grey[i] < 0)
+                printf(" -");
+            else
+                printf(" %d", grey[i]);
         }
         printf("\n");
         nanosleep(&gap, NULL);
     }
+    free(grey);
     free(xy);
     return 0;
 }
