@@ -2,12 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <wx/filename.h>
-#include <wx/utils.h>
 
 #include "base/app_names.h"
+#include "base/instance_identity.h"
 #include "base/instance_lock.h"
-#include "base/ipc_channel.h"
+#include "base/ipc_client.h"
 
 namespace {
 
@@ -154,19 +153,19 @@ CommandLineStatus RunCommandLine(const CommandLine& line, const std::string& pro
         return CommandLineStatus::BadUsage;
     case CommandLineAction::SendCommand: {
         // The running instance serves the same path as a plain start would probe.
-        const wxString path = ServiceSocketPath(wxString::FromUTF8(program) + "-" + wxGetUserId());
+        const InstancePaths instance = InstancePathsFor(wxString::FromUTF8(program));
         const InstanceClient::Answer answer =
-            path.empty() ? InstanceClient::Answer::Absent
-                         : InstanceClient().Send(path, line.request, kAnswerTimeoutMs);
+            instance.empty() ? InstanceClient::Answer::Absent
+                             : InstanceClient().Send(instance.socket, line.request, kAnswerTimeoutMs);
         if (answer == InstanceClient::Answer::Taken) return CommandLineStatus::Done;
         // Nothing at the socket, but the instance lock is held: one runs all the same (its
         // socket was removed or replaced), and saying it does not would send the user to
         // start a second one.
-        if (answer == InstanceClient::Answer::Absent && !path.empty() &&
-            InstanceLock::IsHeldAt(path + ".lock")) {
+        if (answer == InstanceClient::Answer::Absent && !instance.empty() &&
+            InstanceLock::IsHeldAt(instance.lock)) {
             std::fprintf(stderr, "%s: Quietlight is running, but its socket %s is gone; nothing "
                                  "was done (quit and start it again to use commands)\n",
-                         program.c_str(), static_cast<const char*>(path.utf8_str()));
+                         program.c_str(), static_cast<const char*>(instance.socket.utf8_str()));
             return CommandLineStatus::NotDone;
         }
         std::fprintf(stderr, "%s: %s\n", program.c_str(), AnswerText(answer));

@@ -17,6 +17,7 @@
 #include "base/config_store.h"
 #include "base/display_loss.h"
 #include "base/early_signals.h"
+#include "base/ipc_client.h"
 #include "base/settings.h"
 #include "app/command_line.h"
 #include "app/help_viewer.h"
@@ -75,22 +76,21 @@ bool QuietlightApp::Initialize(int& argc, wxChar** argv) {
 }
 
 bool QuietlightApp::OnInit() {
-    // The single-instance identity: the name this program was started by, and the user. The
-    // socket transport takes the service as a path in the user's private runtime folder (empty
-    // when there is none).
-    const wxString service = ServiceSocketPath(GetAppName() + "-" + wxGetUserId());
+    // The single-instance identity: the name this program was started by (the toolkit's name
+    // for the application until InitAppInfo sets it), and the user.
+    const InstancePaths instance = InstancePathsFor(GetAppName());
     WatchForSessionEnd();
     WatchOpenDialogs();
     InitAppInfo();
     // The process ends from OnRun, with its own status.
-    if (TellUserAnotherRuns(service)) {
+    if (TellUserAnotherRuns(instance)) {
         m_anotherRuns = true;
         return true;
     }
 
-    if (!service.empty()) {
+    if (!instance.empty()) {
         m_ipcServer.SetHandler([this](const IpcRequest& request) { return OnRequest(request); });
-        m_ipcServer.Create(service);
+        m_ipcServer.Create(instance.socket);
     }
     m_desktop.Announce();
 
@@ -118,8 +118,8 @@ void QuietlightApp::WatchForSessionEnd() {
     CallOnDisplayLoss(OnDisplayLost);
 }
 
-bool QuietlightApp::TellUserAnotherRuns(const wxString& service) {
-    if (!IsAnotherInstanceRunning(service)) return false;
+bool QuietlightApp::TellUserAnotherRuns(const InstancePaths& instance) {
+    if (!IsAnotherInstanceRunning(instance)) return false;
     SetupLanguage(kLangSystem);
     wxMessageBox(wxGetTranslation("Quietlight is already running.\nMaybe it's icon is hidden?"),
                  wxGetTranslation("Information"), wxOK | wxICON_INFORMATION, nullptr, -1, -1);
@@ -207,16 +207,15 @@ void QuietlightApp::LeaveRuntimeFolder() {
     m_instanceLock.Release();
 }
 
-bool QuietlightApp::InitAppInfo() {
+void QuietlightApp::InitAppInfo() {
     SetAppName(kAppName);
     SetAppDisplayName(kAppName);
     SetVendorName(kVendorName);
     SetVendorDisplayName(kVendorName);
     m_paths = InitPaths(kAppName, kVendorName);
-    return true;
 }
 
-bool QuietlightApp::InitConfig() {
+void QuietlightApp::InitConfig() {
     ConfigStore* store = OpenConfigStore(kAppName, kVendorName, m_paths.userFile,
                                            m_paths.allUsersFile);
     for (const wxString& problem : store->Problems())
@@ -229,31 +228,29 @@ bool QuietlightApp::InitConfig() {
     // exists, during the start-up check; and an opacity of 0 would make the overlay clear.
     m_settings.KeepInRange();
     m_settings.language = SetupLanguage(m_settings.language);
-    return true;
 }
 
-bool QuietlightApp::ReleaseConfig() {
+void QuietlightApp::ReleaseConfig() {
     StoreSettings(m_settings);
     // Releasing the store is what writes the per-user file. This runs at the end of the session
     // too, where nobody may be asked anything: a failure goes to stderr.
     std::string error;
     if (!CloseConfigStore(wxConfigBase::Set(nullptr), &error))
         std::fprintf(stderr, "quietlight: %s\n", error.c_str());
-    return true;
 }
 
-bool QuietlightApp::IsAnotherInstanceRunning(const wxString& service) {
-    if (service.empty()) return false;
+bool QuietlightApp::IsAnotherInstanceRunning(const InstancePaths& instance) {
+    if (instance.empty()) return false;
 
     // An instance holds the lock from its own probe to its end: held means running (or starting)
     // even when that instance does not answer, because it is stopped or its socket was removed.
-    if (m_instanceLock.TryAcquire(service + ".lock") == InstanceLock::Result::HeldElsewhere)
+    if (m_instanceLock.TryAcquire(instance.lock) == InstanceLock::Result::HeldElsewhere)
         return true;
     // The lock is ours, or cannot be had: an instance that answers runs all the same (its lock
     // file may have been removed). The probe is bounded, so a hung peer costs two seconds at most.
     IpcRequest running;
     running.command = IpcCommand::Running;
-    const InstanceClient::Answer answer = InstanceClient().Send(service, running, kProbeTimeoutMs);
+    const InstanceClient::Answer answer = InstanceClient().Send(instance.socket, running, kProbeTimeoutMs);
     return answer == InstanceClient::Answer::Taken || answer == InstanceClient::Answer::Refused;
 }
 

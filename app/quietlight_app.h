@@ -4,8 +4,9 @@
 #include <memory>
 #include <wx/app.h>
 
-#include "base/instance_lock.h"
 #include "base/config_paths.h"
+#include "base/instance_identity.h"
+#include "base/instance_lock.h"
 #include "base/ipc_channel.h"
 #include "base/settings.h"
 #include "app/update_runner.h"
@@ -30,21 +31,21 @@ public:
     // The session is ending: saves the preferences, writes the per-user file and leaves.
     void OnLogOff(wxCloseEvent& event);
 
-    bool InitAppInfo();
-    bool InitConfig();
-    bool ReleaseConfig();
+    void InitAppInfo();
+    void InitConfig();
+    void ReleaseConfig();
     // Removes what this instance made in the runtime folder (its socket, then its lock file):
     // the last step of every way it ends.
     void LeaveRuntimeFolder();
-    // True when an instance of the same user and executable name already runs (or is starting);
-    // `service` is the socket path of that pair.
-    bool IsAnotherInstanceRunning(const wxString& service);
+    // True when the instance at `instance` (this user's, of this executable name) already runs
+    // or is starting.
+    bool IsAnotherInstanceRunning(const InstancePaths& instance);
 
 private:
     // The steps of OnInit.
     void WatchForSessionEnd();
     // True when another instance answered; this one has told the user so and must end.
-    bool TellUserAnotherRuns(const wxString& service);
+    bool TellUserAnotherRuns(const InstancePaths& instance);
     // Starts the start-up update check; the dimmer and the tray start once it is over, unless
     // it started an installer: then this instance ends.
     void CheckForUpdateAtStartup();

@@ -22,7 +22,6 @@ public:
 
     // Takes the lock on the file at `path` (created with mode 0600) without waiting.
     Result TryAcquire(const wxString& path);
-    bool IsHeld() const { return m_fd >= 0; }
     // Removes the lock file, while still holding the lock, and then lets go of it: a start
     // that opened the file just before holds a file nobody else will find, and tries again.
     // Nothing happens when it is not held.

@@ -12,8 +12,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "base/runtime_dir.h"
-
 namespace {
 
 const char* RefusalText(InstanceServer::Refusal why) {
@@ -238,10 +236,4 @@ void InstanceServer::Drop(int fd) {
     if (it->second.timeout) g_source_remove(it->second.timeout);
     m_clients.erase(it);
     close(fd);
-}
-
-wxString ServiceSocketPath(const wxString& service) {
-    const wxString dir = PrivateRuntimeDir();
-    if (dir.empty()) return wxString();
-    return dir + "/" + service;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The single-instance channel: the running instance serves a Unix-domain socket named after the
-// service in the user's private runtime folder; a starting instance, or a command from the
-// command line, speaks to it there (base/ipc_request.h holds the requests).
+// The single-instance channel: the running instance serves a Unix-domain socket in the user's
+// private runtime folder (base/instance_identity.h names it); a starting instance, or a command
+// from the command line, speaks to it there (base/ipc_client.h; base/ipc_request.h holds the
+// requests).
 
 #include <cstdint>
 #include <functional>
@@ -75,20 +76,3 @@ private:
     std::map<int, Client> m_clients;
     std::uint64_t m_arrivals = 0;
 };
-
-// The client's side: a starting instance asking whether one runs, or a command line passing a
-// command on. Every step is bounded by the timeout, so a stopped instance costs that at most.
-class InstanceClient {
-public:
-    enum class Answer {
-        Taken,     // the running instance carried the request out
-        Refused,   // it runs, but refused the request
-        Absent,    // nothing listens at the path
-        Silent,    // something listens but gave no answer within the bound
-    };
-
-    Answer Send(const wxString& path, const IpcRequest& request, int timeoutMs);
-};
-
-// The socket path of `service` in the private runtime folder; empty when there is no such folder.
-wxString ServiceSocketPath(const wxString& service);

@@ -9,7 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "base/ipc_channel.h"
+#include "base/ipc_client.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/ipc_channel.h"
+#include "base/ipc_client.h"
 #include "temp_dir.h"
 
 namespace {
