@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/app_names.h"
-#include "base/tray_bitmap.h"
+#include "ui/tray_bitmap.h"
 #include "tray/tray_commands.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include "base/app_names.h"
 #include "base/settings.h"
+#include "ui/language.h"
+#include "ui/value_prompts.h"
 #include "tray/autostart.h"
 #include "tray/tray_commands.h"
-#include "tray/value_prompts.h"
-#include "ui/language.h"
 
 TrayMenu::TrayMenu(TrayCommands& commands, const Settings& settings, const wxString& executable)
     : m_commands(commands), m_settings(settings), m_executable(executable) {

@@ -5,9 +5,9 @@
 #include <wx/icon.h>
 
 #include "base/app_names.h"
-#include "base/tray_bitmap.h"
 #include "ui/dialog_shape.h"
 #include "ui/language.h"
+#include "ui/tray_bitmap.h"
 
 AboutBox::AboutBox(const wxAboutDialogInfo& info, wxWindow* parent)
     : wxGenericAboutDialog(info, parent) {

@@ -5,7 +5,7 @@
 #include <wx/dialog.h>
 #include <wx/translation.h>
 
-#include "base/button_label.h"
+#include "ui/button_label.h"
 
 void LabelStandardButtons(wxDialog& dialog) {
     struct Standard {

@@ -3,12 +3,12 @@
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
 
-#include "base/button_label.h"
 #include "base/early_signals.h"
 #include "base/monotonic_clock.h"
 #include "net/download_progress_dialog.h"
 #include "net/file_stream.h"
 #include "net/http_download.h"
+#include "ui/button_label.h"
 #include "update/installer_launcher.h"
 #include "update/installer_verification.h"
 #include "update/update_settings.h"

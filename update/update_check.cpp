@@ -1,7 +1,7 @@
 #include "update/update_check.h"
 
-#include "base/app_bitmap.h"
 #include "base/app_names.h"
+#include "ui/app_bitmap.h"
 #include "update/update_settings.h"
 #include "update/updater.h"
 

@@ -4,7 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/translation.h>
 
-#include "base/button_label.h"
+#include "ui/button_label.h"
 
 UpdateOfferDialog::UpdateOfferDialog(const wxString& heading, const wxString& detail,
                                      const wxString& notesHtml)

@@ -15,11 +15,11 @@
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
 
-#include "base/app_bitmap.h"
 #include "base/app_names.h"
 #include "base/config_paths.h"
 #include "base/early_signals.h"
 #include "base/update_outcome.h"
+#include "ui/app_bitmap.h"
 #include "ui/language.h"
 #include "base/startup_check_setting.h"
 #include "update/update_check.h"

@@ -1,11 +1,11 @@
-#include "tray/value_prompts.h"
+#include "ui/value_prompts.h"
 
 #include <wx/app.h>
 #include <wx/translation.h>
 
 #include "base/app_names.h"
 #include "base/settings.h"
-#include "tray/integer_prompt.h"
+#include "ui/integer_prompt.h"
 
 // The prompts belong to the program's top window (the first overlay), hidden or not.
 

@@ -1,4 +1,4 @@
-#include "base/button_label.h"
+#include "ui/button_label.h"
 
 #include <gtk/gtk.h>
 

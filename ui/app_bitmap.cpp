@@ -1,4 +1,4 @@
-#include "base/app_bitmap.h"
+#include "ui/app_bitmap.h"
 
 #include <cstddef>
 #include <wx/image.h>

@@ -1,4 +1,4 @@
-#include "base/tray_bitmap.h"
+#include "ui/tray_bitmap.h"
 
 #include <cstddef>
 #include <wx/image.h>

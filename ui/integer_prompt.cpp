@@ -1,4 +1,4 @@
-#include "tray/integer_prompt.h"
+#include "ui/integer_prompt.h"
 
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
