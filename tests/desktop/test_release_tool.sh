@@ -11,7 +11,7 @@ source "$(dirname "$0")/fixtures/release_lib.sh"
 
 ql_sandbox
 RELEASE=$QL_SOURCE_DIR/tools/quietlight-release
-: "${QL_CORE_LIBRARY:=$QL_SOURCE_DIR/build/libquietlight_core.a}"
+: "${QL_CORE_LIBRARY:=$QL_SOURCE_DIR/build/libquietlight_app.a}"
 [[ -f $QL_CORE_LIBRARY ]] || ql_fail "no core library at $QL_CORE_LIBRARY"
 : "${QL_VERSION_ORDER:=$QL_SOURCE_DIR/build/quietlight-version-order}"
 export QL_VERSION_ORDER

@@ -84,7 +84,7 @@ release() {   # release VERSION: the package and the installer of VERSION on the
         ql_fail "the release tool could not make $1"
     ql_log "released $1 with its package in $(( SECONDS - started )) s"
 }
-: "${QL_CORE_LIBRARY:=$QL_SOURCE_DIR/build/libquietlight_core.a}"
+: "${QL_CORE_LIBRARY:=$QL_SOURCE_DIR/build/libquietlight_app.a}"
 release "1.0.0 Beta"
 update_server_start
 apt_readable "$SITE" "$UPDATE_PKI/ca.pem"
