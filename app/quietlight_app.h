@@ -31,19 +31,20 @@ public:
     // The session is ending: saves the preferences, writes the per-user file and leaves.
     void OnLogOff(wxCloseEvent& event);
 
-    void InitAppInfo();
-    void InitConfig();
+    // Writes the settings back and releases the store, which writes the per-user file.
     void ReleaseConfig();
     // Removes what this instance made in the runtime folder (its socket, then its lock file):
     // the last step of every way it ends.
     void LeaveRuntimeFolder();
-    // True when the instance at `instance` (this user's, of this executable name) already runs
-    // or is starting.
-    bool IsAnotherInstanceRunning(const InstancePaths& instance);
 
 private:
     // The steps of OnInit.
     void WatchForSessionEnd();
+    void InitAppInfo();
+    void InitConfig();
+    // True when the instance at `instance` (this user's, of this executable name) already runs
+    // or is starting.
+    bool IsAnotherInstanceRunning(const InstancePaths& instance);
     // True when another instance answered; this one has told the user so and must end.
     bool TellUserAnotherRuns(const InstancePaths& instance);
     // Starts the start-up update check; the dimmer and the tray start once it is over, unless
