@@ -32,9 +32,9 @@ public:
     virtual void SetCheckAtStartup(bool check) = 0;
     // A stored language code (English or French): installed and saved at once.
     virtual void SetLanguage(int code) = 0;
-    // Checks now, the user waiting (a check already under way comes forward instead). True when
-    // an installer was started and the program ends.
-    virtual bool CheckForUpdateNow() = 0;
+    // Starts a check now, the user waiting (a check already under way comes forward instead).
+    // It runs on its own: when it starts an installer, the program ends then.
+    virtual void CheckForUpdateNow() = 0;
     virtual void ShowHelp() = 0;
     virtual void ShowAbout() = 0;
     // Ends the program once the open dialogs have ended.

@@ -1,0 +1,32 @@
+#pragma once
+// Fetching the installer of the newest version into this run's private folder and proving it
+// comes from the maker, under a progress dialog the user may cancel.
+
+#include <string>
+#include <wx/string.h>
+
+#include "net/http_download.h"
+#include "update/update_document.h"
+#include "update/update_result.h"
+#include "update/update_site.h"
+
+class InstallerDownload {
+public:
+    // `publicKey`: the maker's key (base64) that the document's signature must verify with.
+    InstallerDownload(const UpdateSite& site, const std::string& publicKey)
+        : m_site(site), m_publicKey(publicKey) {}
+
+    // Fetches the installer of `document`'s newest version and verifies it against the
+    // document's signature: Downloaded (the file at Path(), executable by its owner alone),
+    // Cancelled, NotDownloaded or NotVerified. Every failure is reported to the user and leaves
+    // no file behind.
+    UpdateResult Run(const UpdateDocument& document);
+    const wxString& Path() const { return m_path; }
+
+private:
+    UpdateResult Fetch(const UpdateDocument& document, DownloadProgress& progress);
+
+    UpdateSite m_site;
+    std::string m_publicKey;
+    wxString m_path;
+};
