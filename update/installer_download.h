@@ -5,10 +5,11 @@
 #include <string>
 #include <wx/string.h>
 
-#include "net/http_download.h"
 #include "update/update_document.h"
 #include "update/update_result.h"
 #include "update/update_site.h"
+
+class DownloadProgress;
 
 class InstallerDownload {
 public:
@@ -18,8 +19,8 @@ public:
 
     // Fetches the installer of `document`'s newest version and verifies it against the
     // document's signature: Downloaded (the file at Path(), executable by its owner alone),
-    // Cancelled, NotDownloaded or NotVerified. Every failure is reported to the user and leaves
-    // no file behind.
+    // Cancelled (by the user or the session's end), NotDownloaded or NotVerified, the last two
+    // reported to the user. Only a verified installer is left behind.
     UpdateResult Run(const UpdateDocument& document);
     const wxString& Path() const { return m_path; }
 
