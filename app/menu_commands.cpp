@@ -65,14 +65,13 @@ void MenuCommands::SetLanguage(int code) {
     SaveSettingsNow(m_settings);
 }
 
-bool MenuCommands::CheckForUpdateNow() {
+void MenuCommands::CheckForUpdateNow() {
     wxWeakRef<Dimmer> dimmer(m_dimmer);
+    // The check runs on its own; the program goes on meanwhile.
     m_update.Run(UpdateRunner::Kind::OnRequest, [dimmer](bool installerStarted) {
         // The installer runs and waits for this program to end.
         if (installerStarted && dimmer) dimmer->Close(true);
     });
-    // The check runs on its own; the program goes on meanwhile.
-    return false;
 }
 
 void MenuCommands::ShowHelp() { ShowHelpViewer(m_settings.language); }

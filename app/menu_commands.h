@@ -27,7 +27,7 @@ public:
     void SetOpacity(int opacity) override;
     void SetCheckAtStartup(bool check) override;
     void SetLanguage(int code) override;
-    bool CheckForUpdateNow() override;
+    void CheckForUpdateNow() override;
     void ShowHelp() override;
     void ShowAbout() override;
     void Quit() override;

@@ -27,7 +27,6 @@ public:
     // user is told it does not answer) or the program could not be started (the user is told
     // when it was asked for); `then` is not called then.
     bool Run(Kind kind, Then then);
-    bool UnderWay() const { return m_child.Running(); }
     // For the end of the program or of the session: the run under way ends within a second (the
     // update program removes its partial files; what one that had to be killed left is removed
     // here), and the setting it may have written is taken.

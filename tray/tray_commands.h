@@ -32,9 +32,9 @@ public:
     virtual void SetCheckAtStartup(bool check) = 0;
     // A stored language code (English or French): installed and saved at once.
     virtual void SetLanguage(int code) = 0;
-    // Checks now, the user waiting (a check already under way comes forward instead). True when
-    // an installer was started and the program ends.
-    virtual bool CheckForUpdateNow() = 0;
+    // Starts the user's own check (a check already under way comes forward instead). It runs
+    // on its own while the menu goes on working; an installer it starts ends the program then.
+    virtual void CheckForUpdateNow() = 0;
     virtual void ShowHelp() = 0;
     virtual void ShowAbout() = 0;
     // Ends the program once the open dialogs have ended.

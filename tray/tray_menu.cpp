@@ -118,7 +118,7 @@ void TrayMenu::OnCheckUpdateAtStartup(wxCommandEvent&) {
 }
 
 void TrayMenu::OnCheckUpdateNow(wxCommandEvent&) {
-    if (m_commands.CheckForUpdateNow()) m_ending = true;
+    m_commands.CheckForUpdateNow();
 }
 
 void TrayMenu::OnLanguage(wxCommandEvent& event) {

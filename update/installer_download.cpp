@@ -1,4 +1,5 @@
-// Fetching the installer of the newest version, proving it comes from the maker, and starting it.
+#include "update/installer_download.h"
+
 #include <unistd.h>
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
@@ -9,12 +10,10 @@
 #include "net/file_stream.h"
 #include "net/http_download.h"
 #include "ui/button_label.h"
-#include "update/installer_launcher.h"
 #include "update/installer_verification.h"
-#include "update/update_settings.h"
+#include "update/local_copies.h"
 #include "update/update_transfers.h"
 #include "update/update_window.h"
-#include "update/updater.h"
 
 namespace {
 
@@ -24,9 +23,7 @@ void ShowError(const wxString& message) {
 
 } // namespace
 
-InstallerOutcome Updater::DownloadAndLaunch() {
-    // Its offer has no Install button; nothing else may fetch an installer for it either.
-    if (m_fromPackageManager) return InstallerOutcome::NotStarted;
+UpdateResult InstallerDownload::Run(const UpdateDocument& document) {
     DownloadProgressDialog progress(wxGetTranslation("Update"),
                                     wxGetTranslation("Downloading installation program..."),
                                     MonotonicTickCount);
@@ -34,49 +31,41 @@ InstallerOutcome Updater::DownloadAndLaunch() {
     SetButtonText(progress.CancelButton(), wxGetTranslation("Cancel"));
     progress.Fit();
     MarkUpdateWindow(progress);
-    HttpDownloader downloader;
-    OutputFile out;
-
-    const wxString url = m_baseUrl + m_downloadPath + m_setupFileName;
-    const wxString path = InstallerPath();
-
-    if (!NewerFound()) {
-        ShowError(wxGetTranslation("Initialization error!\n\nYou may try later."));
-        return InstallerOutcome::NothingNewer;
-    }
-
-    // Created afresh for the user alone, never through a link; not executable until verified.
-    // When it cannot be created, nothing is fetched.
-    DownloadResult result = DownloadResult::NotStarted;
-    bool verified = false;
-    {
-        // A session that ends meanwhile stops the transfer and waits for the clean-up below.
-        const SessionEndDeferred deferred;
-        if (!m_tempDir.empty() && out.OpenNew(path))
-            result = downloader.Download(url, &out, &progress, InstallerTransfer());
-        out.Close();
-        // Nothing resumes from a partial file, and the private folder is usually in memory:
-        // only a verified installer stays, to run.
-        verified = result == DownloadResult::Complete &&
-                   VerifyAndMarkExecutable(std::string(path.fn_str()),
-                                           std::string(m_signature.utf8_str()), UpdatePublicKey());
-        if (!verified && !m_tempDir.empty()) unlink(path.fn_str());
-    }
-
-    if (result == DownloadResult::Cancelled) return InstallerOutcome::Cancelled;
-    if (result != DownloadResult::Complete) {
+    // A failed transfer is told over its progress dialog, which stays until the message closes.
+    const UpdateResult result = Fetch(document, progress);
+    if (result == UpdateResult::NotDownloaded) {
         ShowError(
             wxGetTranslation("Unable to download installation program!\n\nYou may try later."));
-        return InstallerOutcome::NotDownloaded;
-    }
-    if (!verified) {
+    } else if (result == UpdateResult::NotVerified) {
         ShowError(wxGetTranslation(
             "The downloaded installation program could not be verified and was not started."));
-        return InstallerOutcome::NotVerified;
     }
-    if (!LaunchInstaller(path, m_versions[0])) {
-        ShowError(wxGetTranslation("Unable to launch update program!\n\nYou may try later."));
-        return InstallerOutcome::NotStarted;
+    return result;
+}
+
+UpdateResult InstallerDownload::Fetch(const UpdateDocument& document,
+                                      DownloadProgress& progress) {
+    m_path = LocalInstallerPath();
+    // A session that ends meanwhile stops the transfer and waits for the clean-up below.
+    const SessionEndDeferred deferred;
+    // Created afresh for the user alone, never through a link; not executable until verified.
+    // When it cannot be created, nothing is fetched.
+    OutputFile out;
+    DownloadResult transfer = DownloadResult::NotStarted;
+    if (!m_path.empty() && out.OpenNew(m_path)) {
+        HttpDownloader downloader;
+        transfer = downloader.Download(m_site.InstallerUrl(), &out, &progress, InstallerTransfer());
     }
-    return InstallerOutcome::Started;
+    out.Close();
+    // Nothing resumes from a partial file, and the private folder is usually in memory: only a
+    // verified installer stays, to run.
+    const bool verified = transfer == DownloadResult::Complete &&
+                          VerifyAndMarkExecutable(std::string(m_path.fn_str()),
+                                                  std::string(document.signature.utf8_str()),
+                                                  m_publicKey);
+    if (!verified && !m_path.empty()) unlink(m_path.fn_str());
+
+    if (transfer == DownloadResult::Cancelled) return UpdateResult::Cancelled;
+    if (transfer != DownloadResult::Complete) return UpdateResult::NotDownloaded;
+    return verified ? UpdateResult::Downloaded : UpdateResult::NotVerified;
 }

@@ -1,18 +1,29 @@
 #pragma once
-// The update check, from the fetch of the update document to the user's choice carried out.
+// The check: fetches the update document from the site and reads what it says of the versions
+// newer than the running one.
 
-// Who asked for the check.
-enum class UpdateCheckKind {
-    AtStartup,  // quiet: only an offer is shown, and not of a version the installer refused
-    OnRequest,  // the user's own check: every outcome is reported
+#include "update/update_check_kind.h"
+#include "update/update_document.h"
+#include "update/update_result.h"
+#include "update/update_site.h"
+
+class UpdateCheck {
+public:
+    UpdateCheck(UpdateCheckKind kind, const UpdateSite& site, const wxString& appName,
+                const wxString& runningVersion)
+        : m_kind(kind), m_site(site), m_appName(appName), m_runningVersion(runningVersion) {}
+
+    // Fetches the document into this run's local copy, reads it into `document`
+    // (ReadUpdateDocument) and removes the copy. Unreadable, NothingNewer or NewerVersions; the
+    // first two are reported when the user asked.
+    UpdateResult Run(UpdateDocument& document) const;
+
+private:
+    UpdateResult FetchAndRead(const wxString& path, UpdateDocument& document) const;
+    void Report(UpdateResult result) const;
+
+    UpdateCheckKind m_kind;
+    UpdateSite m_site;
+    wxString m_appName;
+    wxString m_runningVersion;
 };
-
-// How the check ended.
-enum class UpdateResult {
-    KeepRunning,       // nothing newer, the offer declined, or a failure already reported
-    InstallerStarted,  // an installer was started: it replaces the program, which must end
-    StartupCheckOff,   // "Don't ask again": the start-up check must be turned off
-};
-
-// `language` (as stored in the settings) chooses the release notes and the web page.
-UpdateResult CheckForUpdate(UpdateCheckKind kind, int language);

@@ -22,7 +22,8 @@
 #include "ui/app_bitmap.h"
 #include "ui/language.h"
 #include "base/startup_check_setting.h"
-#include "update/update_check.h"
+#include "update/update_check_kind.h"
+#include "update/update_run.h"
 #include "update/update_run_lock.h"
 #include "update/update_window.h"
 
@@ -93,19 +94,19 @@ public:
         // Taken before anything is fetched or written, held to the end of the process.
         UpdateRunLock lock;
         if (!TakeRunLock(lock)) return static_cast<int>(UpdateOutcome::Done);
-        const UpdateResult result = CheckForUpdate(arguments.kind, arguments.language);
+        const UpdateResult result = RunUpdate(arguments.kind, arguments.language);
         CheckSignal();
         if (SessionEndSignalled()) return static_cast<int>(UpdateOutcome::SessionEnded);
-        switch (result) {
-            case UpdateResult::InstallerStarted:
-                return static_cast<int>(UpdateOutcome::InstallerStarted);
-            case UpdateResult::StartupCheckOff:
-                // On disk at once, as every other change of a setting: after a crash the offer
-                // must not come back.
-                TurnOffStartupCheck(m_paths);
-                return static_cast<int>(UpdateOutcome::StartupCheckOff);
-            case UpdateResult::KeepRunning: break;
+        if (result == UpdateResult::DontAskAgain) {
+            // On disk at once, as every other change of a setting: after a crash the offer must
+            // not come back.
+            TurnOffStartupCheck(m_paths);
+            return static_cast<int>(UpdateOutcome::StartupCheckOff);
         }
+        if (result == UpdateResult::InstallerStarted)
+            return static_cast<int>(UpdateOutcome::InstallerStarted);
+        // Nothing newer, the offer declined, the web page opened, or a failure the user was
+        // told about: the resident goes on.
         return static_cast<int>(UpdateOutcome::Done);
     }
 

@@ -10,11 +10,10 @@ const char kUpdateWindowName[] = "quietlight-update";
 
 void MarkUpdateWindow(wxWindow& window) { window.SetName(kUpdateWindowName); }
 
-bool RaiseUpdateWindow() {
+void RaiseUpdateWindow() {
     for (wxWindow* window : wxTopLevelWindows) {
         if (window->GetName() != kUpdateWindowName || !window->IsShown()) continue;
         window->Raise();
-        return true;
+        return;
     }
-    return false;
 }

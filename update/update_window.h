@@ -5,5 +5,5 @@
 class wxWindow;
 
 void MarkUpdateWindow(wxWindow& window);
-// Raises the marked window that is shown, if any; false when there is none.
-bool RaiseUpdateWindow();
+// Raises the marked window that is shown, if any.
+void RaiseUpdateWindow();

@@ -16,10 +16,12 @@
 #include "ui/language.h"
 #include "update/installer_launcher.h"
 #include "update/installer_verification.h"
+#include "update/local_copies.h"
 #include "update/refused_version.h"
 #include "update/release_notes_view.h"
 #include "update/signature_verifier.h"
-#include "update/updater.h"
+#include "update/update_offer.h"
+#include "update/update_site.h"
 
 namespace {
 
@@ -70,17 +72,6 @@ bool VerifyContent(const TempDir& dir, const std::string& content, const std::st
     close(fd);
     return ok;
 }
-
-// An Updater whose check found the given versions.
-class FoundUpdate : public Updater {
-public:
-    FoundUpdate(const wxArrayString& versions, const wxArrayString& notes)
-        : Updater("https://example.org/", "download/", "Quietlight", "1.0.0 Beta",
-                  UpdateCheckKind::OnRequest) {
-        m_versions = versions;
-        m_notes = notes;
-    }
-};
 
 } // namespace
 
@@ -237,13 +228,9 @@ TEST(Signature, OnlyASignedRegularFileOfOursIsMadeExecutable) {
 }
 
 TEST(Offer, NotesPageListsEveryVersionNewestFirst) {
-    wxArrayString versions, notes;
-    versions.Add("1.2.0");
-    notes.Add("<ul><li>New</li></ul>");
-    versions.Add("1.1.0");
-    notes.Add("");
-    FoundUpdate update(versions, notes);
-    EXPECT_EQ(update.NotesHtml(),
+    UpdateDocument document;
+    document.releases = {{"1.2.0", "<ul><li>New</li></ul>"}, {"1.1.0", ""}};
+    EXPECT_EQ(ReleaseNotesHtml(document),
               "<html><body>\n"
               "<p><font color='blue'><b>Version 1.2.0</b></font></p>\n"
               "<p><ul><li>New</li></ul></p>\n"
@@ -276,10 +263,11 @@ TEST(Offer, OnlyWebLinksOfTheNotesLeaveForTheBrowser) {
     for (const auto& c : cases) EXPECT_EQ(IsWebLink(c.href), c.web) << c.href;
 }
 
-TEST(Offer, WithoutANewerVersionNothingIsOfferedOrOpened) {
-    FoundUpdate update({}, {});
-    EXPECT_EQ(update.AskUser(), OfferChoice::NoOffer);
-    EXPECT_FALSE(update.OpenWebPage());
+TEST(Offer, WithoutANewerVersionNothingIsOffered) {
+    for (UpdateCheckKind kind : {UpdateCheckKind::AtStartup, UpdateCheckKind::OnRequest}) {
+        const UpdateOffer offer(kind, "Quietlight", "1.0.0 Beta");
+        EXPECT_EQ(offer.Ask(UpdateDocument()), UpdateResult::NothingNewer);
+    }
 }
 
 TEST(Offer, WebPageFollowsTheDisplayLanguage) {
@@ -291,11 +279,9 @@ TEST(Offer, WebPageFollowsTheDisplayLanguage) {
         {kLangEnglish, "https://example.org/en/software/quietlight/"},
         {kLangSystem, "https://example.org/en/software/quietlight/"},
     };
-    for (const auto& c : cases) {
-        FoundUpdate update({}, {});
-        update.SetLanguage(c.lang);
-        EXPECT_EQ(update.WebPageUrl(), c.url) << c.lang;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(UpdateSite("https://example.org/", "Quietlight", c.lang).WebPageUrl(), c.url)
+            << c.lang;
 }
 
 TEST(Offer, DownloadsGoToThePrivateFolder) {
@@ -305,7 +291,7 @@ TEST(Offer, DownloadsGoToThePrivateFolder) {
     wxString saved;
     const bool had = wxGetEnv("XDG_RUNTIME_DIR", &saved);
     wxSetEnv("XDG_RUNTIME_DIR", runtime);
-    EXPECT_EQ(FoundUpdate({}, {}).InstallerPath(),
+    EXPECT_EQ(LocalInstallerPath(),
               runtime + "/QuietlightSetup-" + std::to_string(getpid()) + ".run");
     if (had) wxSetEnv("XDG_RUNTIME_DIR", saved); else wxUnsetEnv("XDG_RUNTIME_DIR");
 }
