@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "dimmer/notified_idle.h"
+#include "dimmer/wayland/notified_idle.h"
 #include "dimmer/overlay_placement.h"
 #include "dimmer/session_backend.h"
 
