@@ -1,4 +1,4 @@
-// Loads the layer-shell module (dimmer/layer_shell_module.cpp) from beside the helper programs.
+// Loads the layer-shell module (dimmer/wayland/layer_shell_module.cpp) from beside the helper programs.
 
 #include <cerrno>
 #include <cstdint>
