@@ -1,5 +1,7 @@
 #include "app/menu_commands.h"
 
+#include <wx/app.h>
+
 #include "app/help_viewer.h"
 #include "ui/about.h"
 #include "ui/language.h"
@@ -66,11 +68,10 @@ void MenuCommands::SetLanguage(int code) {
 }
 
 void MenuCommands::CheckForUpdateNow() {
-    wxWeakRef<Dimmer> dimmer(m_dimmer);
     // The check runs on its own; the program goes on meanwhile.
-    m_update.Run(UpdateRunner::Kind::OnRequest, [dimmer](bool installerStarted) {
+    m_update.Run(UpdateRunner::Kind::OnRequest, [](bool installerStarted) {
         // The installer runs and waits for this program to end.
-        if (installerStarted && dimmer) dimmer->Close(true);
+        if (installerStarted) wxTheApp->ExitMainLoop();
     });
 }
 
@@ -79,9 +80,6 @@ void MenuCommands::ShowHelp() { ShowHelpViewer(m_settings.language); }
 void MenuCommands::ShowAbout() { ShowAboutBox(m_settings.language); }
 
 void MenuCommands::Quit() {
-    wxWeakRef<Dimmer> dimmer(m_dimmer);
     // A prompt or the about box may be open, its loop nested in the main one: it ends first.
-    QuitOnceDialogsEnd([dimmer] {
-        if (dimmer) dimmer->Close(false);
-    });
+    QuitOnceDialogsEnd([] { wxTheApp->ExitMainLoop(); });
 }

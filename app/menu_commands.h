@@ -2,9 +2,6 @@
 // The tray menu's commands, carried out by the program's top: on the dimmer, on the settings
 // and through the update check and the program's windows.
 
-#include <type_traits>  // before the toolkit's weakref.h, which needs it
-#include <wx/weakref.h>
-
 #include "app/update_runner.h"
 #include "base/settings.h"
 #include "dimmer/dimmer.h"
@@ -12,8 +9,7 @@
 
 class MenuCommands : public TrayCommands {
 public:
-    // `dimmer` may be closed first (by Quit or at the end of the session): its commands then do
-    // nothing. Every change goes into `settings` and onto disk at once.
+    // `dimmer` outlives the commands. Every change goes into `settings` and onto disk at once.
     MenuCommands(Dimmer* dimmer, Settings& settings, UpdateRunner& update)
         : m_dimmer(dimmer), m_settings(settings), m_update(update) {}
 
@@ -33,7 +29,7 @@ public:
     void Quit() override;
 
 private:
-    wxWeakRef<Dimmer> m_dimmer;
+    Dimmer* m_dimmer;
     Settings& m_settings;
     // A check, its offer or its download under way (the menu works meanwhile): another request
     // brings it forward rather than start a second one.

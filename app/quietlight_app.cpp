@@ -136,13 +136,13 @@ void QuietlightApp::CheckForUpdateAtStartup() {
 }
 
 void QuietlightApp::StartDimmerAndTray() {
-    auto* dimmer = new Dimmer(m_desktop.MakeBackends(), m_settings);
-    SetTopWindow(dimmer);
-    m_commands = std::make_unique<MenuCommands>(dimmer, m_settings, m_update);
-    m_tray = std::make_unique<Tray>(*m_commands, m_settings, m_paths.executable);
-    dimmer->Pause().SetOnChange([this] {
+    // The program runs until it is told to end, whatever windows come and go.
+    SetExitOnFrameDelete(false);
+    m_dimmer = std::make_unique<Dimmer>(m_desktop.MakeBackends(), m_settings, [this] {
         if (m_tray) m_tray->PauseChanged();
     });
+    m_commands = std::make_unique<MenuCommands>(m_dimmer.get(), m_settings, m_update);
+    m_tray = std::make_unique<Tray>(*m_commands, m_settings, m_paths.executable);
     // Soon, once the session bus is joined; the menu is offered all the same.
     if (!m_desktop.CanDim())
         m_cannotDim = std::make_unique<DelayedNotice>(1000, [] { return true; }, CannotDimText);
@@ -160,6 +160,9 @@ int QuietlightApp::OnExit() {
     // The icon goes with the dimmer, while the toolkit still runs.
     m_tray.reset();
     m_cannotDim.reset();
+    // The overlays go while the toolkit still runs.
+    m_commands.reset();
+    m_dimmer.reset();
     EndHelpViewer();
     ReleaseConfig();
     LeaveRuntimeFolder();
@@ -193,9 +196,8 @@ void QuietlightApp::OnLogOff(wxCloseEvent& /*event*/) {
         }, nullptr);
     }
     QuitOnceDialogsEnd([this] {
-        // Closing the frame ends the loop in the ordinary way; the wake-up makes the loop
-        // notice at once rather than at the next event.
-        if (wxWindow* top = GetTopWindow()) top->Close(true);
+        // The loop ends in the ordinary way; the wake-up makes it notice at once rather than at
+        // the next event.
         if (wxEventLoopBase* loop = GetMainLoop()) loop->ScheduleExit();
         wxWakeUpIdle();
     });

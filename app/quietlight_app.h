@@ -13,6 +13,7 @@
 #include "dimmer/session_setup.h"
 #include "tray/desktop_notification.h"
 
+class Dimmer;
 class MenuCommands;
 class Tray;
 
@@ -69,6 +70,7 @@ private:
     ConfigPaths m_paths;
     // The update program's runs, one at a time.
     UpdateRunner m_update{m_paths, m_settings};
+    std::unique_ptr<Dimmer> m_dimmer;
     std::unique_ptr<MenuCommands> m_commands;
     std::unique_ptr<Tray> m_tray;
 };

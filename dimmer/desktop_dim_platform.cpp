@@ -1,31 +1,17 @@
 // The running desktop as the idle watch sees it.
 
-#include <gdk/gdk.h>
-#include <gdk/gdkx.h>
-
 #include "base/dbus_call.h"
-#include "dimmer/dim_platform.h"
-#include "dimmer/display_inhibitors.h"
 #include "base/monotonic_clock.h"
-#include "dimmer/mutter_idle_time.h"
-#include "dimmer/screensaver_service.h"
-#include "dimmer/session_backend.h"
-#include "dimmer/wayland_idle_watch.h"
-#include "dimmer/x11_idle_time.h"
+#include "dimmer/dim_platform.h"
+#include "dimmer/idle_system.h"
+#include "dimmer/inhibit/display_inhibitors.h"
+#include "dimmer/inhibit/screensaver_service.h"
 
 namespace {
 
-Display* ToolkitXDisplay() {
-    GdkDisplay* display = gdk_display_get_default();
-    if (display && GDK_IS_X11_DISPLAY(display)) return GDK_DISPLAY_XDISPLAY(display);
-    return nullptr;
-}
-
 class DesktopDimPlatform : public DimPlatform {
 public:
-    DesktopDimPlatform(IdleKind idle, std::shared_ptr<WaylandIdleWatch> wayland)
-        : m_idle(idle), m_wayland(std::move(wayland)) {
-        m_hasX11 = idle == IdleKind::X11ScreenSaver && m_x11.Open(ToolkitXDisplay());
+    explicit DesktopDimPlatform(IdleSystem& idle) : m_idle(idle) {
         // Joined now, in the background, so that the first question finds them ready.
         m_sessionBus.Get();
         m_systemBus.Get();
@@ -33,25 +19,7 @@ public:
 
     std::uint32_t GetTickCount() override { return MonotonicTickCount(); }
 
-    std::optional<std::uint32_t> GetIdleTime() override {
-        std::uint32_t idle = 0;
-        switch (m_idle) {
-        case IdleKind::X11ScreenSaver:
-            // GNOME's idle monitor where there is no X server after all.
-            if (m_hasX11 ? m_x11.Query(idle) : QueryMutterIdleTime(m_sessionBus.Get(), idle))
-                return idle;
-            return std::nullopt;
-        case IdleKind::MutterIdleMonitor:
-            if (QueryMutterIdleTime(m_sessionBus.Get(), idle)) return idle;
-            return std::nullopt;
-        case IdleKind::ExtIdleNotify:
-        case IdleKind::KdeIdle:
-            if (m_wayland) return m_wayland->IdleTime();
-            return std::nullopt;
-        case IdleKind::Unavailable: break;
-        }
-        return std::nullopt;
-    }
+    std::optional<std::uint32_t> GetIdleTime() override { return m_idle.IdleTime(); }
 
     DisplayHold GetDisplayHold() override {
         // Inhibitions made with this program itself, where it serves the screen saver: their
@@ -73,10 +41,7 @@ public:
     }
 
 private:
-    IdleKind m_idle;
-    std::shared_ptr<WaylandIdleWatch> m_wayland;
-    X11IdleTime m_x11;
-    bool m_hasX11 = false;
+    IdleSystem& m_idle;
     AsyncBus m_sessionBus{G_BUS_TYPE_SESSION};
     AsyncBus m_systemBus{G_BUS_TYPE_SYSTEM};
     ScreenSaverService m_screenSaver{m_sessionBus};
@@ -84,7 +49,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<DimPlatform> MakeDesktopDimPlatform(IdleKind idle,
-                                                    std::shared_ptr<WaylandIdleWatch> wayland) {
-    return std::make_unique<DesktopDimPlatform>(idle, std::move(wayland));
+std::unique_ptr<DimPlatform> MakeDesktopDimPlatform(IdleSystem& idle) {
+    return std::make_unique<DesktopDimPlatform>(idle);
 }

@@ -22,6 +22,16 @@ struct DimWatchState {
     bool idleAlarm = false;
     // The desktop calls at the next input while dimmed. Without it a timer asks again.
     bool inputWake = false;
+    // The last idle query had no answer: only input that reaches the overlay ends a dimming.
+    bool idleUnknown = false;
+
+    // The opacity of the dimmed screen, and the fade towards it: its length (0: none), whether
+    // it runs, and while it runs when it began (tick count) and the opacity the overlays have.
+    int opacity = 200;
+    std::uint32_t fadeMs = 0;
+    bool fading = false;
+    std::uint32_t fadeStart = 0;
+    int fadeOpacity = 0;
 };
 
 // How long the dimmer waits before asking again when nothing will call it: while a program that

@@ -32,12 +32,10 @@ public:
     virtual void SetOnHoldChanged(std::function<void()> /*onChange*/) {}
 };
 
-class WaylandIdleWatch;
-enum class IdleKind;
+class IdleSystem;
 
-// The platform of the running desktop: the idle time from the source chosen for the session
-// (`wayland` is the watch of the Wayland protocols, when chosen), the inhibitors that GNOME, KDE
-// and logind report, and those made with this program's own screen-saver service where the
+// The platform of the running desktop: the idle time from `idle` (the session's idle system,
+// which outlives the platform), and the display hold from the inhibitors that GNOME, KDE and
+// logind report and from those made with this program's own screen-saver service where the
 // desktop has none.
-std::unique_ptr<DimPlatform> MakeDesktopDimPlatform(IdleKind idle,
-                                                    std::shared_ptr<WaylandIdleWatch> wayland);
+std::unique_ptr<DimPlatform> MakeDesktopDimPlatform(IdleSystem& idle);

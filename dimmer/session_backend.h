@@ -2,6 +2,7 @@
 // Which desktop services this session's dimming is built on, chosen once at start-up from what
 // the session says about itself and what its compositor offers.
 
+#include <memory>
 #include <string>
 
 // What the session tells before the toolkit opens its display.
@@ -37,11 +38,16 @@ struct OpenedSession {
 // whether it serves a session; the first of an ordered list that does is chosen.
 struct OverlayPlacement;
 
-// A source of the idle time, named as the describing line names it; tried in the same way.
+class IdleSystem;
+
+// A source of the idle time, named as the describing line names it; tried in the same way. Its
+// `make` makes the idle system (dimmer/idle_system.h) once the toolkit's display is open; null
+// where that system cannot be reached after all.
 struct IdleSource {
     IdleKind kind;
     const char* name;
     bool (*serves)(const OpenedSession& session);
+    std::unique_ptr<IdleSystem> (*make)();
 };
 
 struct SessionBackend {
@@ -65,6 +71,9 @@ ToolkitBackend ChooseToolkitBackend(const SessionFacts& facts);
 // The overlay and idle source, once the toolkit's display is open: the first of each ordered
 // list that serves the session.
 SessionBackend ChooseSessionBackend(const OpenedSession& session);
+
+// The chosen source's idle system; one that knows nothing where it cannot be made.
+std::unique_ptr<IdleSystem> MakeIdleSystem(const SessionBackend& backend);
 
 // Whether the chosen overlay can dim at all (false: the "none" entry).
 bool CanDim(const SessionBackend& backend);

@@ -8,8 +8,8 @@
 #include <gdk/gdkx.h>
 #include <wx/translation.h>
 
-#include "dimmer/layer_shell_module.h"
-#include "dimmer/x11_idle_time.h"
+#include "dimmer/wayland/layer_shell_module.h"
+#include "dimmer/x11/x11_idle_time.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <elf.h>
 #include <link.h>
 
-#include "dimmer/module_image.h"
+#include "dimmer/wayland/module_image.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dimmer/inhibition_table.h"
-#include "dimmer/screensaver_service.h"
+#include "dimmer/inhibit/screensaver_service.h"
 #include "fuzz/call_input.h"
 #include "fuzz/fuzz_support.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dimmer/display_inhibitors.h"
+#include "dimmer/inhibit/display_inhibitors.h"
 
 TEST(ColonList, HoldsOnlyTheWholeWord) {
     struct Case {

@@ -8,7 +8,7 @@
 #include <link.h>
 #include <vector>
 
-#include "dimmer/module_image.h"
+#include "dimmer/wayland/module_image.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-#include "dimmer/notified_idle.h"
+#include "dimmer/idle_system.h"
 #include "dimmer/overlay_placement.h"
 #include "dimmer/session_backend.h"
+#include "dimmer/wayland/notified_idle.h"
 
 namespace {
 
@@ -113,6 +114,42 @@ TEST(SessionBackend, ChoiceForEachKindOfSession) {
         if (c.line) {
             EXPECT_EQ(DescribeSessionBackend(backend), c.line) << c.what;
         }
+    }
+}
+
+// Each source's row makes its idle system once the toolkit's display is open. Here no display is
+// open, as when a session's display is not the kind its source needs: the Wayland protocols find
+// no Wayland display and the X server's counters no X display. The dimmer is then handed an idle
+// system that knows nothing, never none, and asks nothing of the desktop.
+TEST(SessionBackend, AnIdleSystemThatCannotBeReachedKnowsNothing) {
+    struct Case {
+        const char* what;
+        SessionFacts facts;
+        bool toolkitOnWayland;
+        IdleKind kind;
+    } cases[] = {
+        {"KWin", Wayland(true, true, true, true, false), true, IdleKind::ExtIdleNotify},
+        {"sway 1.7", Wayland(true, false, true, true, false), true, IdleKind::KdeIdle},
+        {"X11 without the screen-saver extension", X11Session(false), false,
+         IdleKind::Unavailable},
+        {"a compositor without idle protocols", Wayland(true, false, false, false, false), true,
+         IdleKind::Unavailable},
+    };
+    for (const Case& c : cases) {
+        OpenedSession session;
+        session.facts = c.facts;
+        session.toolkitOnWayland = c.toolkitOnWayland;
+        const SessionBackend backend = ChooseSessionBackend(session);
+        ASSERT_EQ(backend.idle->kind, c.kind) << c.what;
+        const std::unique_ptr<IdleSystem> idle = MakeIdleSystem(backend);
+        ASSERT_NE(idle, nullptr) << c.what;
+        bool called = false;
+        EXPECT_FALSE(idle->IdleTime().has_value()) << c.what;
+        EXPECT_FALSE(idle->WatchDelay(10000, [&] { called = true; })) << c.what;
+        EXPECT_FALSE(idle->ArmWake([&] { called = true; })) << c.what;
+        idle->DisarmWake();
+        idle->StopWatching();
+        EXPECT_FALSE(called) << c.what;
     }
 }
 

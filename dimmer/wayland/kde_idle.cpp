@@ -2,7 +2,7 @@
 
 #include <wayland-client.h>
 
-#include "dimmer/wayland_idle_protocol.h"
+#include "dimmer/wayland/wayland_idle_protocol.h"
 #include "kde-idle-client-protocol.h"
 
 namespace {

@@ -3,7 +3,8 @@
 
 #include <gtk/gtk.h>
 
-#include "dimmer/layer_shell_module.h"
+#include "dimmer/wayland/layer_shell_module.h"
+#include "dimmer/frame_overlay.h"
 #include "dimmer/overlay_placement.h"
 
 namespace {
@@ -32,10 +33,15 @@ bool Serves(const OpenedSession& session) {
     return session.toolkitOnWayland && session.layerShellUsable;
 }
 
+const FramePlacing kPlacing{Prepare, ShowOnMonitor, MoveToMonitor};
+
+std::unique_ptr<MonitorOverlay> Make(OverlayInputHandler onInput) {
+    return MakeFrameOverlay(kPlacing, std::move(onInput));
+}
+
 } // namespace
 
 const OverlayPlacement& LayerShellOverlayPlacement() {
-    static const OverlayPlacement placement{"layer-shell surfaces", Serves, Prepare, ShowOnMonitor,
-                                            MoveToMonitor};
+    static const OverlayPlacement placement{"layer-shell surfaces", Serves, Make};
     return placement;
 }

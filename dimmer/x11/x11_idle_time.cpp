@@ -1,4 +1,4 @@
-#include "dimmer/x11_idle_time.h"
+#include "dimmer/x11/x11_idle_time.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>

@@ -1,5 +1,5 @@
 #pragma once
-// Idle time from GNOME's idle monitor, for sessions without an X server (Wayland).
+// Idle time from GNOME's idle monitor: one call over the session bus.
 
 #include <cstdint>
 #include <gio/gio.h>

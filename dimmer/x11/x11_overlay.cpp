@@ -3,8 +3,9 @@
 
 #include <gtk/gtk.h>
 
+#include "dimmer/frame_overlay.h"
 #include "dimmer/overlay_placement.h"
-#include "dimmer/x11_overlay_stacking.h"
+#include "dimmer/x11/x11_overlay_stacking.h"
 
 namespace {
 
@@ -52,10 +53,15 @@ bool Serves(const OpenedSession& session) {
     return !session.toolkitOnWayland && (!facts.WaylandSession() || facts.gnome);
 }
 
+const FramePlacing kPlacing{Prepare, ShowOnMonitor, MoveToMonitor};
+
+std::unique_ptr<MonitorOverlay> Make(OverlayInputHandler onInput) {
+    return MakeFrameOverlay(kPlacing, std::move(onInput));
+}
+
 } // namespace
 
 const OverlayPlacement& X11OverlayPlacement() {
-    static const OverlayPlacement placement{"X11 windows", Serves, Prepare, ShowOnMonitor,
-                                            MoveToMonitor};
+    static const OverlayPlacement placement{"X11 windows", Serves, Make};
     return placement;
 }

@@ -1,4 +1,4 @@
-#include "dimmer/mutter_watch.h"
+#include "dimmer/gnome/mutter_watch.h"
 
 namespace {
 

@@ -14,29 +14,35 @@
 #include <memory>
 #include <optional>
 
-#include "dimmer/notified_idle.h"
-#include "dimmer/session_backend.h"
-#include "dimmer/wayland_idle_protocol.h"
+#include "dimmer/idle_system.h"
+#include "dimmer/wayland/notified_idle.h"
+#include "dimmer/wayland/wayland_idle_protocol.h"
 
-class WaylandIdleWatch {
+// The idle systems of the two protocols; null when the toolkit's display is not a Wayland one or
+// the compositor lacks the protocol.
+std::unique_ptr<IdleSystem> MakeExtIdleNotifySystem();
+std::unique_ptr<IdleSystem> MakeKdeIdleSystem();
+
+class WaylandIdleWatch : public IdleSystem {
 public:
-    // The protocol's notifier bound on the toolkit's connection; null when the toolkit's display
-    // is not a Wayland one or the compositor lacks the protocol.
-    static std::shared_ptr<WaylandIdleWatch> Open(IdleKind protocol);
-    ~WaylandIdleWatch();
+    // The protocol's notifier, bound by `bind` on the toolkit's connection; null when the
+    // toolkit's display is not a Wayland one or `bind` finds no notifier.
+    static std::unique_ptr<WaylandIdleWatch> Open(
+        std::unique_ptr<WaylandIdleProtocol> (*bind)(wl_display* display));
+    ~WaylandIdleWatch() override;
     WaylandIdleWatch(const WaylandIdleWatch&) = delete;
     WaylandIdleWatch& operator=(const WaylandIdleWatch&) = delete;
 
     // Watches for `delayMs` from now on (nothing changes when it is the delay already watched),
-    // and calls `onIdle` each time its notification says "idle".
-    void WatchDelay(std::uint32_t delayMs, std::function<void()> onIdle);
-    void StopWatching();
+    // and calls `onIdle` each time its notification says "idle". Always true.
+    bool WatchDelay(std::uint32_t delayMs, std::function<void()> onIdle) override;
+    void StopWatching() override;
     // Nothing until a delay is watched.
-    std::optional<std::uint32_t> IdleTime();
+    std::optional<std::uint32_t> IdleTime() override;
 
     // `onInput` once, at the next "resumed" of either notification.
-    bool ArmWake(std::function<void()> onInput);
-    void DisarmWake();
+    bool ArmWake(std::function<void()> onInput) override;
+    void DisarmWake() override;
 
     // Notification events, from the protocols' listeners.
     enum class Role { Delay, Wake };

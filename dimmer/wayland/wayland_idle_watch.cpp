@@ -1,4 +1,4 @@
-#include "dimmer/wayland_idle_watch.h"
+#include "dimmer/wayland/wayland_idle_watch.h"
 
 #include <algorithm>
 
@@ -29,27 +29,26 @@ private:
     WaylandIdleWatch::Role m_role;
 };
 
-std::unique_ptr<WaylandIdleProtocol> BindProtocol(IdleKind protocol, wl_display* display) {
-    switch (protocol) {
-    case IdleKind::ExtIdleNotify: return BindExtIdleNotify(display);
-    case IdleKind::KdeIdle: return BindKdeIdle(display);
-    default: return nullptr;
-    }
-}
-
 } // namespace
 
-std::shared_ptr<WaylandIdleWatch> WaylandIdleWatch::Open(IdleKind protocol) {
-    if (protocol != IdleKind::ExtIdleNotify && protocol != IdleKind::KdeIdle) return nullptr;
+std::unique_ptr<IdleSystem> MakeExtIdleNotifySystem() {
+    return WaylandIdleWatch::Open(BindExtIdleNotify);
+}
+
+std::unique_ptr<IdleSystem> MakeKdeIdleSystem() { return WaylandIdleWatch::Open(BindKdeIdle); }
+
+std::unique_ptr<WaylandIdleWatch> WaylandIdleWatch::Open(
+    std::unique_ptr<WaylandIdleProtocol> (*bind)(wl_display* display)) {
     GdkDisplay* display = gdk_display_get_default();
     if (!display || !GDK_IS_WAYLAND_DISPLAY(display)) return nullptr;
     GdkSeat* gdkSeat = gdk_display_get_default_seat(display);
     if (!gdkSeat) return nullptr;
     wl_seat* seat = gdk_wayland_seat_get_wl_seat(gdkSeat);
     wl_display* wlDisplay = gdk_wayland_display_get_wl_display(display);
-    std::unique_ptr<WaylandIdleProtocol> bound = BindProtocol(protocol, wlDisplay);
-    if (!seat || !bound) return nullptr;
-    return std::shared_ptr<WaylandIdleWatch>(
+    if (!seat) return nullptr;
+    std::unique_ptr<WaylandIdleProtocol> bound = bind(wlDisplay);
+    if (!bound) return nullptr;
+    return std::unique_ptr<WaylandIdleWatch>(
         new WaylandIdleWatch(std::move(bound), wlDisplay, seat));
 }
 
@@ -86,9 +85,9 @@ void WaylandIdleWatch::DestroyNotification(wl_proxy*& notification) {
 // Requests are sent now rather than when the toolkit next flushes.
 void WaylandIdleWatch::Flush() { wl_display_flush(m_display); }
 
-void WaylandIdleWatch::WatchDelay(std::uint32_t delayMs, std::function<void()> onIdle) {
+bool WaylandIdleWatch::WatchDelay(std::uint32_t delayMs, std::function<void()> onIdle) {
     m_onIdle = std::move(onIdle);
-    if (m_delaySet && delayMs == m_idle.DelayMs()) return;
+    if (m_delaySet && delayMs == m_idle.DelayMs()) return true;
     DestroyNotification(m_delayNotification);
     // Compositors time their notifications with coarse timers (KWin's may fire a few
     // milliseconds, up to a few percent, early) and the screen must never dim before the delay:
@@ -97,6 +96,7 @@ void WaylandIdleWatch::WatchDelay(std::uint32_t delayMs, std::function<void()> o
     m_delayNotification = MakeNotification(delayMs + guardMs, Role::Delay);
     m_idle.Restart(MonotonicTickCount(), delayMs);
     m_delaySet = true;
+    return true;
 }
 
 void WaylandIdleWatch::StopWatching() { m_onIdle = nullptr; }

@@ -1,4 +1,4 @@
-#include "dimmer/x11_idle_counter_alarm.h"
+#include "dimmer/x11/x11_idle_counter_alarm.h"
 
 #include <cstring>
 #include <gdk/gdk.h>

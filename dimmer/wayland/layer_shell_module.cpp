@@ -4,7 +4,7 @@
 #include <gtk-layer-shell/gtk-layer-shell.h>
 #include <initializer_list>
 
-#include "dimmer/layer_shell_module.h"
+#include "dimmer/wayland/layer_shell_module.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dimmer/wayland_idle_protocol.h"
+#include "dimmer/wayland/wayland_idle_protocol.h"
 
 #include <cstring>
 #include <wayland-client.h>

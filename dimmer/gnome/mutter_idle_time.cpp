@@ -1,4 +1,4 @@
-#include "dimmer/mutter_idle_time.h"
+#include "dimmer/gnome/mutter_idle_time.h"
 
 #include "base/dbus_call.h"
 

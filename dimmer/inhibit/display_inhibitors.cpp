@@ -1,4 +1,4 @@
-#include "dimmer/display_inhibitors.h"
+#include "dimmer/inhibit/display_inhibitors.h"
 
 #include <cstring>
 

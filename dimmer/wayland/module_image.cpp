@@ -1,4 +1,4 @@
-#include "dimmer/module_image.h"
+#include "dimmer/wayland/module_image.h"
 
 #include <cstring>
 #include <elf.h>

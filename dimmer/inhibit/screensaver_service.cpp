@@ -1,4 +1,4 @@
-#include "dimmer/screensaver_service.h"
+#include "dimmer/inhibit/screensaver_service.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dimmer/x11_overlay_stacking.h"
+#include "dimmer/x11/x11_overlay_stacking.h"
 
 #include <gdk/gdkx.h>
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-// Loads the layer-shell module (dimmer/layer_shell_module.cpp) from beside the helper programs.
+// Loads the layer-shell module (dimmer/wayland/layer_shell_module.cpp) from beside the helper programs.
 
 #include <cerrno>
 #include <cstdint>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/libexec_path.h"
-#include "dimmer/layer_shell_module.h"
-#include "dimmer/module_image.h"
+#include "dimmer/wayland/layer_shell_module.h"
+#include "dimmer/wayland/module_image.h"
 
 namespace {
 
