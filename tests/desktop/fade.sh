@@ -101,11 +101,14 @@ start_app() {
 start_app
 
 SAMPLES='' SAMPLER='' SAMPLER_PID=''
-# sample_start NAME MS: readings of POINTS for MS milliseconds in the background, in SAMPLES.
+# sample_start NAME MS: readings of POINTS for MS milliseconds in the background, in SAMPLES;
+# returns once the first has come, so that what follows is read from its beginning.
 sample_start() {
     ql_wl_sampler "$2" "${POINTS[@]}"
     ql_spawn "sample.$1" "${QL_WL_SAMPLER[@]}"
     SAMPLES=$QL_SANDBOX/logs/sample.$1.out SAMPLER=sample.$1 SAMPLER_PID=$QL_SPAWNED_PID
+    ql_wait_until 10 test -s "$SAMPLES" ||
+        ql_fail "no reading from the sampling $SAMPLER: $(tail -n 3 "$QL_SANDBOX/logs/$SAMPLER.err")"
 }
 # sample_end: the latest readings end (bounded: their length has passed already, and a reading
 # has a bound of its own).

@@ -20,9 +20,10 @@ QL_TEST_NAME=${QL_TEST_NAME:-$(basename "${BASH_SOURCE[1]:-$0}" .sh)}
 source "$(dirname "${BASH_SOURCE[0]}")/wayland_session.sh"
 
 QL_GNOME_W=1280 QL_GNOME_H=800
-# More virtual monitors, "WIDTHxHEIGHT" each, set before ql_wl_start: mutter lays them out
-# side by side to the right of the first, and the white window is shown full screen on each.
-QL_GNOME_MORE_MONITORS=()
+# More virtual monitors, "WIDTHxHEIGHT" each (an array a test may set before it sources this
+# file): mutter lays them out side by side to the right of the first, and a white window is
+# shown full screen on each.
+[[ -n ${QL_GNOME_MORE_MONITORS+set} ]] || QL_GNOME_MORE_MONITORS=()
 _QL_GNOME_TOOL=$QL_HARNESS_DIR/../fixtures/gnome_shell.py
 QL_WL_COMPOSITOR=gnome _QL_WL_PROCESS=gnome-shell
 # The white window: its pid (it leaves full screen at SIGUSR1 and takes it again at SIGUSR2)
