@@ -126,6 +126,11 @@ check() {
 
 # mid_fade: the latest readings show a fade under way, begun after the latest input.
 mid_fade() { fade_under_way "$SAMPLES" "$(input_ms)" 3; }
+# wait_mid_fade WHAT: mid_fade within 13 s of the input; otherwise what the readings show.
+wait_mid_fade() {
+    ql_wait_until "$(until_input_plus 13)" mid_fade ||
+        ql_fail "no fade under way 13 s after $1: $(fade_check "$SAMPLES" "$(input_ms)")"
+}
 
 # ---- Dim Now fades
 if [[ $TRAY == xembed ]]; then
@@ -145,7 +150,7 @@ check "Dim Now" "$SAMPLES"
 # ---- an input lights it; the idle dimming comes a full delay later and fades
 sample_start idle 14000
 input ql_wl_motion
-ql_wait_until "$(until_input_plus 13)" mid_fade || ql_fail "no fade under way 13 s after the input"
+wait_mid_fade "the input"
 mkdir -p "$QL_ARTIFACTS"
 if ! ql_wl_screenshot "$QL_SANDBOX/logs/mid-fade.png" ||
     ! mv -f "$QL_SANDBOX/logs/mid-fade.png" "$QL_ARTIFACTS/"; then
@@ -161,7 +166,7 @@ check "idle dimming" "$SAMPLES" "$(input_ms)"
 sample_start cancel-0 12500
 input ql_wl_motion
 what="the input that lit the idle dimming"
-ql_wait_until "$(until_input_plus 13)" mid_fade || ql_fail "no fade under way 13 s after $what"
+wait_mid_fade "$what"
 prev_samples=$SAMPLES prev_sampler=$SAMPLER prev_input=$(input_ms)
 n=0
 for step in "a pointer motion:ql_wl_motion" "a key:ql_wl_key space"; do
@@ -173,7 +178,7 @@ for step in "a pointer motion:ql_wl_motion" "a key:ql_wl_key space"; do
     ql_log "${step%%:*}: sent at $(ms "$INPUT_SENT_US"), counted at $(input_ms)"
     check "after $what, up to ${step%%:*} in the fade" "$prev_samples" "$prev_input" "$(before_input_ms)"
     what="${step%%:*} in the fade"
-    ql_wait_until "$(until_input_plus 13)" mid_fade || ql_fail "no fade under way 13 s after $what"
+    wait_mid_fade "$what"
     prev_samples=$SAMPLES prev_sampler=$SAMPLER prev_input=$(input_ms)
 done
 # The last one runs to the end of its fade.
