@@ -20,6 +20,10 @@ QL_TEST_NAME=${QL_TEST_NAME:-$(basename "${BASH_SOURCE[1]:-$0}" .sh)}
 source "$(dirname "${BASH_SOURCE[0]}")/wayland_session.sh"
 
 QL_GNOME_W=1280 QL_GNOME_H=800
+# More virtual monitors, "WIDTHxHEIGHT" each (an array a test may set before it sources this
+# file): mutter lays them out side by side to the right of the first, and a white window is
+# shown full screen on each.
+[[ -n ${QL_GNOME_MORE_MONITORS+set} ]] || QL_GNOME_MORE_MONITORS=()
 _QL_GNOME_TOOL=$QL_HARNESS_DIR/../fixtures/gnome_shell.py
 QL_WL_COMPOSITOR=gnome _QL_WL_PROCESS=gnome-shell
 # The white window: its pid (it leaves full screen at SIGUSR1 and takes it again at SIGUSR2)
@@ -65,14 +69,30 @@ _ql_gnome_screenshot() {
     ql_gnome_tool shot "$shot" && mv -f "$shot" "$1"
 }
 
+# ql_wl_sampler MS "screen X Y"...: screenshots of the points' bounding box, from one process.
+_ql_gnome_sampler() {
+    local ms=$1 p name x y points=(); shift
+    for p in "$@"; do
+        read -r name x y <<<"$p"
+        [[ $name == screen ]] || ql_fail "GNOME's points are on the screen, not on $name"
+        points+=("$x,$y")
+    done
+    # shellcheck disable=SC2034  # for the tests
+    QL_WL_SAMPLER=("$QL_PYTHON" "$_QL_GNOME_TOOL" sample "$ms" "${points[@]}")
+}
+
 # ql_wl_key NAME (by its keysym) / ql_wl_motion: input through the compositor's seat,
-# counted by its idle monitor when they return.
+# counted by its idle monitor when they return, at the time the tool prints.
+_QL_GNOME_COUNTED_US=
 _ql_gnome_key() {
     local codes
     codes=$(ql_wl_keycode "$1") || return 1
-    ql_gnome_tool key "${codes% *}"
+    _QL_GNOME_COUNTED_US=$(ql_gnome_tool key "${codes% *}")
 }
-_ql_gnome_motion() { ql_gnome_tool motion; }
+_ql_gnome_motion() { _QL_GNOME_COUNTED_US=$(ql_gnome_tool motion); }
+_ql_gnome_input_counted() {
+    [[ -n $_QL_GNOME_COUNTED_US ]] && printf '%s\n' "$_QL_GNOME_COUNTED_US"
+}
 
 _ql_gnome_has_name() {
     local bus=$1 name=$2 out
@@ -127,8 +147,9 @@ _ql_gnome_start() {
     ql_wait_until 20 _ql_gnome_has_name system org.freedesktop.login1 ||
         ql_fail "the stand-in login1 did not start"
     _ql_start_dbus
-    _ql_start gnome-shell gnome-shell --headless --wayland \
-        --virtual-monitor "${QL_GNOME_W}x${QL_GNOME_H}"
+    local monitors=(--virtual-monitor "${QL_GNOME_W}x${QL_GNOME_H}") m
+    for m in "${QL_GNOME_MORE_MONITORS[@]}"; do monitors+=(--virtual-monitor "$m"); done
+    _ql_start gnome-shell gnome-shell --headless --wayland "${monitors[@]}"
     local sock display xauth
     sock=$(ql_wait_output 60 _ql_wayland_socket) || ql_fail "gnome-shell did not open its Wayland socket"
     export WAYLAND_DISPLAY=$sock
@@ -155,4 +176,16 @@ _ql_gnome_white_window() {
     ql_wait_until 20 ql_gnome_window_said 1 fullscreen || ql_fail "the white window did not go full screen"
     ql_wait_until 10 ql_wayland_covered 255 3 "screen 640 400" "screen 8 792" "screen 1272 792" \
         "screen 1272 100" || ql_fail "the white window does not fill the screen"
+    # One more on each further monitor, which lie side by side to the right.
+    local m n=0 left=$QL_GNOME_W
+    for m in "${QL_GNOME_MORE_MONITORS[@]}"; do
+        n=$(( n + 1 ))
+        ql_spawn "window.$n" env GDK_BACKEND=wayland "$QL_PYTHON" \
+            "$QL_HARNESS_DIR/../fixtures/gnome_fill_window.py" "White $n" 255 255 255 "$n"
+        ql_wait_until 20 grep -qx fullscreen "$QL_SANDBOX/logs/window.$n.out" ||
+            ql_fail "the white window of monitor $n did not go full screen"
+        ql_wait_until 10 ql_wayland_covered 255 3 "screen $(( left + ${m%x*} / 2 )) $(( ${m#*x} / 2 ))" ||
+            ql_fail "the white window does not fill monitor $n"
+        left=$(( left + ${m%x*} ))
+    done
 }

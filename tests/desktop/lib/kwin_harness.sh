@@ -65,6 +65,14 @@ ql_kwin_grey() { _ql_kwin_greys "$1 $2 $3"; }
 # ql_wl_screenshot FILE: every output, as PNG.
 _ql_kwin_screenshot() { _ql_as timeout 20 "$QL_PYTHON" "$QL_KWIN_GREY" --png "$1"; }
 
+# ql_wl_sampler MS POINT...: captures of the points' bounding box, from one process.
+_ql_kwin_sampler() {
+    local ms=$1 xy; shift
+    mapfile -t xy < <(ql_layout_points QL_KWIN_OUTPUTS "$@")
+    # shellcheck disable=SC2034  # for the tests
+    QL_WL_SAMPLER=("$QL_PYTHON" "$QL_KWIN_GREY" --sample "$ms" "${xy[@]/ /,}")
+}
+
 # ql_wl_key NAME: one key press and release, by its Linux input code.
 _ql_kwin_key() {
     local codes

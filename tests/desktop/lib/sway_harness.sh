@@ -136,6 +136,29 @@ _ql_sway_greys() {
     done
 }
 
+# ql_wl_sampler MS POINT...: grim captures the points' bounding box again and again (a box
+# across the outputs' shared edge reads both in one capture).
+_ql_sway_sampler() {
+    local ms=$1 xy p x y left top right bottom indices=(); shift
+    mapfile -t xy < <(ql_layout_points QL_SWAY_OUTPUTS "$@")
+    read -r left top <<<"${xy[0]}"
+    right=$left bottom=$top
+    for p in "${xy[@]}"; do
+        read -r x y <<<"$p"
+        (( x < left )) && left=$x
+        (( x > right )) && right=$x
+        (( y < top )) && top=$y
+        (( y > bottom )) && bottom=$y
+    done
+    for p in "${xy[@]}"; do
+        read -r x y <<<"$p"
+        indices+=($(( (y - top) * (right - left + 1) + x - left )))
+    done
+    # shellcheck disable=SC2034  # for the tests
+    QL_WL_SAMPLER=(bash "$QL_HARNESS_DIR/../fixtures/grim_sample.sh" "$ms"
+                   "$left,$top $(( right - left + 1 ))x$(( bottom - top + 1 ))" "${indices[@]}")
+}
+
 # ql_sway_grey_near OUTPUT X Y VALUE TOLERANCE
 ql_sway_grey_near() { ql_wayland_covered "$4" "$5" "$1 $2 $3"; }
 

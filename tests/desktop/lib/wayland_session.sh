@@ -5,7 +5,7 @@
 # root (compositors refuse root, or should not run as it), a private session
 # bus as that user, and the grey values of points read from the compositor's
 # screenshots, and the hooks through which a test drives whichever compositor
-# runs (below). A compositor's harness sources this file, then:
+# runs (desktop_hooks.sh). A compositor's harness sources this file, then:
 #
 #     QL_WL_COMPOSITOR=NAME              # the hooks call _ql_NAME_start and so on
 #     ql_wayland_session_start           # in _ql_NAME_start: sandbox, user, session bus
@@ -23,41 +23,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 # prints one value 0-255 a line, in order; fails when it cannot read them.
 _QL_GREYS_READER=
 
-# ---------------------------------------------------------------- the hooks
-#
-# The same actions on every compositor, so that a test reads the same on each:
-#   ql_wl_start            the compositor and its session, every output white; returns
-#                          with WAYLAND_DISPLAY exported and the grey reader set
-#   ql_wl_key NAME         one key press and release (space, Escape, Return), as the
-#                          compositor's own seat makes it
-#   ql_wl_motion           the pointer moves a few pixels (user activity)
-#   ql_wl_screenshot FILE  every output, as PNG
-# Each dispatches to _ql_<compositor>_start (_key, _motion, _screenshot) of the
-# harness that set QL_WL_COMPOSITOR; a failed test leaves a screenshot in its logs.
-QL_WL_COMPOSITOR=
-# The name under which the harness started the compositor's process (for the evidence).
+# The hooks a test drives the desktop by (desktop_hooks.sh); the name under which the harness
+# started the compositor's process, for the evidence.
+source "$(dirname "${BASH_SOURCE[0]}")/desktop_hooks.sh"
 _QL_WL_PROCESS=
 
-_ql_wl() {
-    [[ -n $QL_WL_COMPOSITOR ]] || ql_fail "no compositor harness is loaded"
-    "_ql_${QL_WL_COMPOSITOR}_$1" "${@:2}"
-}
-ql_wl_start() { _ql_wl start; }
-ql_wl_key() { _ql_wl key "$1"; }
-ql_wl_motion() { _ql_wl motion; }
-ql_wl_screenshot() { _ql_wl screenshot "$1"; }
-
-# ql_wl_keycode NAME: "KEYSYM CODE" of a key the hooks know: its X keysym (hex) and its
-# Linux input code, as the compositors' input interfaces take one or the other.
-ql_wl_keycode() {
-    case $1 in
-        space) echo '0x20 57' ;;
-        Escape) echo '0xff1b 1' ;;
-        Return) echo '0xff0d 28' ;;
-        *) ql_log "ql_wl_key: no code for the key $1"; return 1 ;;
-    esac
-}
-
+# A failed test leaves a screenshot of every output in its logs.
 _ql_wl_evidence() {
     [[ -n $QL_WL_COMPOSITOR && -n $QL_SANDBOX && -d $QL_SANDBOX/logs ]] || return 0
     _ql_is_running "$_QL_WL_PROCESS" || return 0
@@ -147,16 +118,6 @@ _ql_wayland_socket() {
     local s
     for s in "$XDG_RUNTIME_DIR"/wayland-[0-9]; do
         [[ -S $s ]] && { printf '%s\n' "${s##*/}"; return 0; }
-    done
-    return 1
-}
-
-# ql_output_geometry NAME "NAME W H X Y"...: "W H X Y" of the output NAME in the table given.
-ql_output_geometry() {
-    local want=$1 o name w h x y; shift
-    for o in "$@"; do
-        read -r name w h x y <<<"$o"
-        [[ $name == "$want" ]] && { printf '%s %s %s %s\n' "$w" "$h" "$x" "$y"; return 0; }
     done
     return 1
 }
