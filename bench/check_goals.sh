@@ -12,8 +12,10 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 goals=${GOALS:-$here/goals.txt}
 if (($# == 0)); then
-    for f in "$here/results/run.figures" "$here/results/wayland.figures"; do [[ -e $f ]] && set -- "$@" "$f"; done
-    (($#)) || { echo "check_goals: no figures: run bench/run.sh or bench/wayland.sh first" >&2; exit 2; }
+    for f in "$here/results/run.figures" "$here/results/wayland.figures"; do
+        [[ -e $f ]] && set -- "$@" "$f"
+    done
+    (($#)) || { echo "check_goals: no figures: run bench/run.sh or bench/wayland.sh" >&2; exit 2; }
 fi
 for f in "$@"; do [[ -r $f ]] || { echo "check_goals: cannot read $f" >&2; exit 2; }; done
 [[ -r $goals ]] || { echo "check_goals: cannot read $goals" >&2; exit 2; }
@@ -36,14 +38,16 @@ awk '
             if (v == "NA") { fail(name ": not measured (NA)"); continue }
             if (bound == "before") {
                 if (!((name, "before") in value) || value[name, "before"] == "NA") {
-                    fail(name " = " v ": no before figure to compare with (name the before build)"); continue
+                    fail(name " = " v ": no before figure to compare with (name the before build)")
+                    continue
                 }
                 b = value[name, "before"]
                 limit = (op == "<=") ? b * (1 + rel / 100) + abs : b * (1 - rel / 100) - abs
                 how = sprintf(" (before %s, margin %s%% + %s)", b, rel, abs)
             } else { limit = bound + 0; how = "" }
             ok = (op == "<=") ? (v + 0 <= limit) : (v + 0 >= limit)
-            if (!ok) fail(sprintf("%s = %s, goal %s %.1f%s", name, v, op == "<=" ? "≤" : "≥", limit, how))
+            if (!ok)
+                fail(sprintf("%s = %s, goal %s %.1f%s", name, v, op == "<=" ? "≤" : "≥", limit, how))
         }
         if (checked == 0) { print "check_goals: no goal has figures here"; exit 2 }
         if (missed) exit 1

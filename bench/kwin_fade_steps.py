@@ -15,8 +15,8 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "desktop",
-                                "fixtures"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "desktop", "fixtures"))
 import kwin_grey  # noqa: E402
 from gi.repository import Gio, GLib  # noqa: E402
 
@@ -50,8 +50,9 @@ def main(argv):
     rate = (changes - 1) / (last - first) if changes > 1 and last > first else 0
     spans.sort()
     median = spans[len(spans) // 2] if spans else 0
-    print(f"captures={captures}\nchanges={changes}\n"
-          f"first_ms={(first - start) * 1000 if first else 0:.0f}\nlast_ms={(last - start) * 1000 if last else 0:.0f}\n"
+    first_ms = (first - start) * 1000 if first else 0
+    last_ms = (last - start) * 1000 if last else 0
+    print(f"captures={captures}\nchanges={changes}\nfirst_ms={first_ms:.0f}\nlast_ms={last_ms:.0f}\n"
           f"steps_per_s={rate:.1f}\ncapture_ms={median * 1000:.1f}\ncommand_exit={status}")
     return 0 if status == 0 else 1
 
