@@ -29,14 +29,7 @@ top=$(dirname "$here")
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-quick=0 check=0
-for arg in "$@"; do
-    case $arg in
-        --quick) quick=1 ;;
-        --check) check=1 ;;
-        *) echo "usage: $0 [--quick] [--check]" >&2; exit 2 ;;
-    esac
-done
+bench_options "$@"
 
 if [[ -n ${QL_PREFIX:-} ]]; then QL_BIN=${QL_BIN:-$QL_PREFIX/bin/quietlight}; fi
 QL_BIN=${QL_BIN:-$top/build/quietlight}

@@ -34,14 +34,9 @@ BARE_BIN=${BARE_BIN:-$top/build/bench/bare_tray/bench_bare_tray}
 QL_BEFORE_PREFIX=${QL_BEFORE_PREFIX:-}
 QL_BEFORE_BIN=${QL_BEFORE_BIN:-${QL_BEFORE_PREFIX:+$QL_BEFORE_PREFIX/bin/quietlight}}
 export QL_PREFIX BARE_BIN QL_BEFORE_BIN
-quick=0 check=0
-for arg in "$@"; do
-    case $arg in
-        --quick) quick=1 ;;
-        --check) check=1 ;;
-        *) echo "usage: $0 [--quick] [--check]" >&2; exit 2 ;;
-    esac
-done
+# shellcheck source=lib.sh
+source "$here/lib.sh"
+bench_options "$@"
 if ((quick)); then IDLE_S=${IDLE_S:-20} UNDIM_TRIALS=${UNDIM_TRIALS:-3} FADE_TRIALS=${FADE_TRIALS:-3}; else
     IDLE_S=${IDLE_S:-60} UNDIM_TRIALS=${UNDIM_TRIALS:-10} FADE_TRIALS=${FADE_TRIALS:-10}; fi
 export IDLE_S UNDIM_TRIALS FADE_TRIALS
@@ -99,7 +94,6 @@ report=$QL_BENCH_OUT/$part.md figures=$QL_BENCH_OUT/$part.figures
 # shellcheck source=/dev/null  # sway_harness.sh or kwin_harness.sh
 source "$top/tests/desktop/lib/${part}_harness.sh"
 source "$top/tests/desktop/fixtures/core_lib.sh"
-source "$here/lib.sh"
 
 ql_wl_start
 # The point every reading takes: the middle of the first output.
