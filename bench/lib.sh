@@ -155,3 +155,17 @@ bench_rollup_kib() {
 bench_libs() {
     awk '$6 ~ /\.so(\.[0-9.]+)?$/ {n = split($6, part, "/"); print part[n]}' "/proc/$1/maps" | sort -u
 }
+
+# The options every benchmark takes: --quick (fewer and shorter samples) and --check (the goals
+# of bench/goals.txt checked at the end). Sets quick and check to 0 or 1; exits 2 on another.
+bench_options() {
+    local arg
+    quick=0 check=0
+    for arg in "$@"; do
+        case $arg in
+            --quick) quick=1 ;;
+            --check) check=1 ;;
+            *) echo "usage: $0 [--quick] [--check]" >&2; exit 2 ;;
+        esac
+    done
+}

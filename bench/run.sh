@@ -2,7 +2,10 @@
 # Quietlight's benchmarks, side by side with a bare wxGTK tray program and xautolock on one
 # Xvfb desktop (trayer + openbox, xcompmgr for the undim part, a private session bus).
 #
-#   bench/run.sh [--quick]
+#   bench/run.sh [--quick] [--check]
+#
+# --check then checks the goals of bench/goals.txt (bench/check_goals.sh) against the figures
+# this run kept in bench/results/run.figures, and exits 1 with a line for each goal missed.
 #
 # Builds nothing: build the program and the bench targets first. Paths come from the environment:
 #   QL_BIN      the program (default build/quietlight, or $QL_PREFIX/bin/quietlight when
@@ -26,12 +29,7 @@ top=$(dirname "$here")
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-quick=0
-case "${1:-}" in
-    --quick) quick=1 ;;
-    "") ;;
-    *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
-esac
+bench_options "$@"
 
 if [[ -n ${QL_PREFIX:-} ]]; then QL_BIN=${QL_BIN:-$QL_PREFIX/bin/quietlight}; fi
 QL_BIN=${QL_BIN:-$top/build/quietlight}
@@ -249,19 +247,26 @@ if [[ -n $XPROBE_BIN ]] && "$XPROBE_BIN" root-fill white; then root_white=yes; f
 bench_spawn "$BENCH_TMP/xcompmgr.log" xcompmgr
 pid_cm=$BENCH_LAST_PID
 "$PROBE_BIN" wait-owner _NET_WM_CM_S0 10000 || { bench_log "xcompmgr did not start"; exit 1; }
-# The fade's instance starts now, beside the undim one (a runtime folder and a session bus of
-# its own, as the before build's), so that its warm-up runs during the undim trials.
-fade_bus="unix:path=$BENCH_TMP/bus-fade"
-bench_spawn "$BENCH_TMP/dbus-fade.log" dbus-daemon --session --nofork --nopidfile --address="$fade_bus"
-bench_wait_for 20 test -S "$BENCH_TMP/bus-fade" || { bench_log "fade session bus did not start"; exit 1; }
-mkdir -m 700 "$BENCH_TMP/run-fade"
-cfg_fade="$BENCH_TMP/cfg-fade"
-new_config "$cfg_fade" 3600
-echo "2=$FADE_MS" >>"$cfg_fade/$QL_VENDOR/Quietlight/Quietlight.ini"
-fade_env=(XDG_CONFIG_HOME="$cfg_fade" XDG_RUNTIME_DIR="$BENCH_TMP/run-fade" DBUS_SESSION_BUS_ADDRESS="$fade_bus")
-XDG_CONFIG_HOME="$cfg_fade" XDG_RUNTIME_DIR="$BENCH_TMP/run-fade" DBUS_SESSION_BUS_ADDRESS="$fade_bus" \
-    bench_spawn "$BENCH_TMP/fade-ql.log" "$QL_BIN"
-pid_fade=$BENCH_LAST_PID
+# The fade's instances start now, beside the undim one (each with a runtime folder and a session
+# bus of its own, as the before build's), so that their warm-up runs during the undim trials.
+# The before build, when given, has one too: its trials alternate with the program's, so that
+# a change of the machine's load weighs on both alike.
+fade_builds=(ql ${QL_BEFORE_BIN:+ql_before})
+declare -A fade_bin=([ql]=$QL_BIN [ql_before]=${QL_BEFORE_BIN:-}) fade_instance fade_envs
+for b in "${fade_builds[@]}"; do
+    bus="unix:path=$BENCH_TMP/bus-fade-$b"
+    bench_spawn "$BENCH_TMP/dbus-fade-$b.log" dbus-daemon --session --nofork --nopidfile --address="$bus"
+    bench_wait_for 20 test -S "$BENCH_TMP/bus-fade-$b" || { bench_log "fade session bus did not start"; exit 1; }
+    mkdir -m 700 "$BENCH_TMP/run-fade-$b"
+    cfg_fade="$BENCH_TMP/cfg-fade-$b"
+    new_config "$cfg_fade" 3600
+    echo "2=$FADE_MS" >>"$cfg_fade/$QL_VENDOR/Quietlight/Quietlight.ini"
+    fade_envs[$b]="XDG_CONFIG_HOME=$cfg_fade XDG_RUNTIME_DIR=$BENCH_TMP/run-fade-$b DBUS_SESSION_BUS_ADDRESS=$bus"
+    # shellcheck disable=SC2086  # the words of fade_envs, which hold no blanks of their own
+    bench_spawn "$BENCH_TMP/fade-$b.log" env ${fade_envs[$b]} "${fade_bin[$b]}"
+    fade_instance[$b]=$BENCH_LAST_PID
+done
+read -r -a fade_env <<<"${fade_envs[ql]}"
 fade_started=$SECONDS
 cfg="$BENCH_TMP/cfg-undim"
 new_config "$cfg" 10
@@ -285,38 +290,47 @@ bench_log "fade: $FADE_TRIALS trials of ${FADE_MS} ms, then undim during it ($((
 pid_xvfb=$BENCH_XVFB_PID
 fade_load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 while ((SECONDS - fade_started < WARMUP_S)); do sleep 1; done   # past its settling work
-kill -0 "$pid_fade" || { bench_log "the fade's instance ended"; exit 1; }
+for b in "${fade_builds[@]}"; do
+    kill -0 "${fade_instance[$b]}" || { bench_log "the fade's instance ($b) ended"; exit 1; }
+done
 probe_field() { sed -n "s/^$1=//p" "$2"; }
 lit_grey=$("$PROBE_BIN" fade 0 | sed -n 's/^end_grey=//p')
 screen_lit() { [[ $("$PROBE_BIN" fade 0 | sed -n 's/^end_grey=//p') == "$lit_grey" ]]; }
 fade_procs=(ql cm xvfb)
-declare -A fade_pid=([ql]=$pid_fade [cm]=$pid_cm [xvfb]=$pid_xvfb)
-for w in lit fade dimmed; do for p in "${fade_procs[@]}"; do : >"$BENCH_TMP/fadecpu-$w-$p"; done; done
-: >"$BENCH_TMP/fade-extra"
-fade_fail=0
+declare -A fade_pid=([cm]=$pid_cm [xvfb]=$pid_xvfb)
+for b in "${fade_builds[@]}"; do
+    for w in lit fade dimmed; do for p in "${fade_procs[@]}"; do : >"$BENCH_TMP/fadecpu-$w-$p-$b"; done; done
+done
+declare -A fade_fail=([ql]=0 [ql_before]=0)
 for ((trial = 0; trial < FADE_TRIALS; trial++)); do
+  for b in "${fade_builds[@]}"; do
+    fade_pid[ql]=${fade_instance[$b]}
+    read -r -a env_b <<<"${fade_envs[$b]}"
     for w in lit fade dimmed; do
         declare -A c0=()
         for p in "${fade_procs[@]}"; do c0[$p]=$(bench_cpu_sched_ms "${fade_pid[$p]}"); done
         if [[ $w == fade ]]; then
-            "$PROBE_BIN" fade "$FADE_WINDOW_MS" -- /usr/bin/env "${fade_env[@]}" "$QL_BIN" --dim-now \
-                >"$BENCH_TMP/fade-$trial.out"
+            "$PROBE_BIN" fade "$FADE_WINDOW_MS" -- /usr/bin/env "${env_b[@]}" "${fade_bin[$b]}" --dim-now \
+                >"$BENCH_TMP/fade-$b-$trial.out"
         else
-            "$PROBE_BIN" fade "$FADE_WINDOW_MS" >"$BENCH_TMP/fade-$w-$trial.out"
+            "$PROBE_BIN" fade "$FADE_WINDOW_MS" >"$BENCH_TMP/fade-$w-$b-$trial.out"
         fi
         for p in "${fade_procs[@]}"; do
             awk -v a="${c0[$p]}" -v b="$(bench_cpu_sched_ms "${fade_pid[$p]}")" 'BEGIN {printf "%.1f\n", b - a}' \
-                >>"$BENCH_TMP/fadecpu-$w-$p"
+                >>"$BENCH_TMP/fadecpu-$w-$p-$b"
         done
     done
-    out="$BENCH_TMP/fade-$trial.out"
+    out="$BENCH_TMP/fade-$b-$trial.out"
     if [[ $(probe_field client_exit "$out") != 0 || $(probe_field changes "$out") == 0 ]]; then
-        fade_fail=$((fade_fail + 1))
-        bench_log "  fade trial $trial: $(tr '\n' ' ' <"$out")"
+        fade_fail[$b]=$((fade_fail[$b] + 1))
+        bench_log "  fade trial $trial ($b): $(tr '\n' ' ' <"$out")"
     fi
     xdotool mousemove_relative -- 7 7
-    bench_wait_for 5 screen_lit || { bench_log "the screen is not lit after the fade trial $trial"; exit 1; }
+    bench_wait_for 5 screen_lit || { bench_log "the screen is not lit after the fade trial $trial ($b)"; exit 1; }
+  done
 done
+# The undim trials find the overlay by its class: only the program's instance is left for them.
+[[ -n ${fade_instance[ql_before]:-} ]] && bench_stop "${fade_instance[ql_before]}"
 # Undim during the fade and when fully dimmed, the same way: the probe starts "--dim-now" and
 # sends a pointer motion or a key press (alternately) FADE_MID_MS or FADE_AFTER_MS later.
 "$PROBE_BIN" undim-fade Quietlight "$FADE_TRIALS" "$FADE_MID_MS" -- /usr/bin/env "${fade_env[@]}" \
@@ -324,14 +338,15 @@ done
 "$PROBE_BIN" undim-fade Quietlight "$FADE_TRIALS" "$FADE_AFTER_MS" -- /usr/bin/env "${fade_env[@]}" \
     "$QL_BIN" --dim-now >"$BENCH_TMP/undim-after.out" || true
 fade_load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-bench_stop "$pid_fade"
+bench_stop "${fade_instance[ql]}"
 bench_stop "$pid_cm"
 clear_runtime >/dev/null
 # Per-trial figures of the fade windows, "median min max" each.
-fade_stat() { sed -n "s/^$1=//p" "$BENCH_TMP"/fade-[0-9]*.out | bench_stats; }
+fade_stat() { sed -n "s/^$1=//p" "$BENCH_TMP"/fade-"${2:-ql}"-[0-9]*.out | bench_stats; }
 # The fade's extra CPU per trial: the fade window minus the mean of the lit and dimmed ones.
 fade_extra() {
-    paste "$BENCH_TMP/fadecpu-lit-$1" "$BENCH_TMP/fadecpu-fade-$1" "$BENCH_TMP/fadecpu-dimmed-$1" |
+    local b=${2:-ql}
+    paste "$BENCH_TMP/fadecpu-lit-$1-$b" "$BENCH_TMP/fadecpu-fade-$1-$b" "$BENCH_TMP/fadecpu-dimmed-$1-$b" |
         awk '{printf "%.1f\n", $2 - ($1 + $3) / 2}' | bench_stats
 }
 # Undim figures of the undim-fade trials of one file whose lines match $2, as table cells:
@@ -456,17 +471,20 @@ report="$BENCH_TMP/report.md"
         "short-lived \`--dim-now\` client itself not counted). The fade's cost is the fade window minus the mean of the other two," \
         "per trial; median (min–max) over the trials."
     echo
-    echo "| Process | lit window | fade window | dimmed window | one fade costs |"
-    echo "|---|---:|---:|---:|---:|"
+    echo "| Process | build | lit window | fade window | dimmed window | one fade costs |"
+    echo "|---|---|---:|---:|---:|---:|"
     declare -A fade_label=([ql]="quietlight" [cm]="xcompmgr (the compositor)" [xvfb]="Xvfb (the X server, which renders)")
+    declare -A build_label=([ql]=after [ql_before]=before)
     for p in "${fade_procs[@]}"; do
-        line="| ${fade_label[$p]}"
-        for w in lit fade dimmed; do
-            read -r m lo hi < <(bench_stats <"$BENCH_TMP/fadecpu-$w-$p")
-            line+=" | $m ($lo–$hi)"
+        for b in "${fade_builds[@]}"; do
+            line="| ${fade_label[$p]} | ${build_label[$b]}"
+            for w in lit fade dimmed; do
+                read -r m lo hi < <(bench_stats <"$BENCH_TMP/fadecpu-$w-$p-$b")
+                line+=" | $m ($lo–$hi)"
+            done
+            read -r m lo hi < <(fade_extra "$p" "$b")
+            echo "$line | **$m** ($lo–$hi) |"
         done
-        read -r m lo hi < <(fade_extra "$p")
-        echo "$line | **$m** ($lo–$hi) |"
     done
     echo
     echo "The steps, as a sampler saw them: the probe reads the grey of the screen's centre every millisecond" \
@@ -474,16 +492,25 @@ report="$BENCH_TMP/report.md"
         "step that reached the screen. Background: $( [[ $root_white == yes ]] && echo "white (255), so that each step of" \
         "1.6 opacity levels moves the grey by about 1.25" || echo "the compositor's grey tile (128: two steps can share a grey" \
         "value, so the count is a lower bound)")." \
-        "$fade_fail of the trials saw no change or a failed \`--dim-now\`."
+        "Trials that saw no change or a failed \`--dim-now\`: ${fade_fail[ql]}${QL_BEFORE_BIN:+ (before: ${fade_fail[ql_before]})}."
     echo
-    echo "| Figure | median | min | max |"
-    echo "|---|---:|---:|---:|"
+    if [[ -n ${QL_BEFORE_BIN:-} ]]; then
+        echo "| Figure | after median | min | max | before median | min | max |"
+        echo "|---|---:|---:|---:|---:|---:|---:|"
+    else
+        echo "| Figure | median | min | max |"
+        echo "|---|---:|---:|---:|"
+    fi
     for f in "start_grey:grey before" "end_grey:grey at the end" "changes:steps seen" \
         "steps_per_s:steps a second (first to last change)" "max_gap_ms:longest gap between two steps, ms" \
         "first_ms:\`--dim-now\` started → first step seen, ms" "last_ms:\`--dim-now\` started → last step seen, ms" \
         "max_sample_gap_ms:the sampler's own longest gap, ms"; do
-        read -r m lo hi < <(fade_stat "${f%%:*}")
-        echo "| ${f#*:} | $m | $lo | $hi |"
+        line="| ${f#*:}"
+        for b in "${fade_builds[@]}"; do
+            read -r m lo hi < <(fade_stat "${f%%:*}" "$b")
+            line+=" | $m | $lo | $hi"
+        done
+        echo "$line |"
     done
     echo
     echo "## Undim during the fade, beside undim when fully dimmed (xcompmgr running)"
@@ -513,6 +540,28 @@ report="$BENCH_TMP/report.md"
     done
 } >"$report"
 
+# The figures the goals are checked against (bench/goals.txt): "FIGURE BUILD VALUE".
+figures="$BENCH_TMP/run.figures"
+declare -A build_name=([ql]=after [ql_before]=before)
+for b in "${fade_builds[@]}"; do
+    {
+        echo "x11.idle_cpu_ms ${build_name[$b]} ${cpu_sched[$b]}"
+        echo "x11.wakeups ${build_name[$b]} ${wakeups[$b]}"
+        echo "x11.rss_kib ${build_name[$b]} ${rss[$b]}"
+        echo "x11.libs ${build_name[$b]} ${libs[$b]}"
+        echo "x11.startup_ms ${build_name[$b]} ${su_med[$b]}"
+        read -r m _ _ < <(fade_extra ql "$b"); echo "x11.fade.app_ms ${build_name[$b]} $m"
+        read -r m _ _ < <(fade_extra cm "$b"); echo "x11.fade.compositor_ms ${build_name[$b]} $m"
+        read -r m _ _ < <(fade_extra xvfb "$b"); echo "x11.fade.xserver_ms ${build_name[$b]} $m"
+        read -r m _ _ < <(fade_stat steps_per_s "$b"); echo "x11.fade.steps_per_s ${build_name[$b]} $m"
+    } >>"$figures"
+done
+
 mkdir -p "$here/results"
 cp "$report" "$here/results/latest.md"
+cp "$figures" "$here/results/run.figures"
 cat "$report"
+if ((check)); then
+    echo
+    "$here/check_goals.sh" "$here/results/run.figures"
+fi
