@@ -31,3 +31,17 @@ wayland_client_protocol(${PLASMA_WAYLAND_PROTOCOLS_DIR}/idle.xml kde-idle WAYLAN
 # Bringing the help viewer's window forward.
 wayland_client_protocol(${WAYLAND_PROTOCOLS_DIR}/staging/xdg-activation/xdg-activation-v1.xml
                         xdg-activation-v1 WAYLAND_PROTOCOL_SOURCES)
+
+# The layer-shell module's own overlay surfaces: the layer shell (the part of it this program
+# speaks is described in protocols/, as no Debian package installs the protocol), the viewporter
+# and single-pixel buffers. The layer shell's popups name xdg-shell's, so its code comes too.
+set(LAYER_SURFACE_PROTOCOL_SOURCES)
+wayland_client_protocol(${CMAKE_SOURCE_DIR}/protocols/overlay-layer-shell.xml
+                        overlay-layer-shell LAYER_SURFACE_PROTOCOL_SOURCES)
+wayland_client_protocol(${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml
+                        xdg-shell LAYER_SURFACE_PROTOCOL_SOURCES)
+wayland_client_protocol(${WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml
+                        viewporter LAYER_SURFACE_PROTOCOL_SOURCES)
+wayland_client_protocol(
+  ${WAYLAND_PROTOCOLS_DIR}/staging/single-pixel-buffer/single-pixel-buffer-v1.xml
+  single-pixel-buffer-v1 LAYER_SURFACE_PROTOCOL_SOURCES)

@@ -7,8 +7,9 @@
 
 // The fade's frame interval: some 40 steps a second, so that the rise stays above 30 a second
 // with steps that come a few milliseconds late, and no more, since every step repaints the whole
-// overlay (in the X server, or in this program on Wayland): at 60 a second a fade cost half as
-// much again.
+// output (in the X server and its compositor, in the Wayland compositor, and in this program too
+// where the compositor cannot scale a one-pixel buffer): at 60 a second a fade cost half as much
+// again.
 constexpr std::uint32_t kFadeStepMs = 25;
 
 struct FadeFrame {

@@ -1,10 +1,13 @@
 // The module quietlight-layer-shell.so: the layer-shell library's calls behind a table the
 // program looks up once it knows it needs them.
 
+#include <gdk/gdkwayland.h>
 #include <gtk-layer-shell/gtk-layer-shell.h>
 #include <initializer_list>
 
 #include "dimmer/wayland/layer_shell_module.h"
+#include "dimmer/wayland/overlay_globals.h"
+#include "dimmer/wayland/raw_overlay_surface.h"
 
 namespace {
 
@@ -26,10 +29,31 @@ void Prepare(GtkWindow* window) {
 
 void SetMonitor(GtkWindow* window, GdkMonitor* monitor) { gtk_layer_set_monitor(window, monitor); }
 
+gboolean RawSupported() {
+    const OverlayGlobals* globals = TheOverlayGlobals();
+    return globals && globals->Usable();
+}
+
+RawOverlaySurface* RawCreate(void (*onInput)(void*), void* data) {
+    return new RawOverlaySurface(onInput, data);
+}
+
+void RawShow(RawOverlaySurface* overlay, GdkMonitor* monitor, int width, int height,
+             int opacity) {
+    if (!monitor || !GDK_IS_WAYLAND_MONITOR(monitor)) return;
+    overlay->Show(gdk_wayland_monitor_get_wl_output(monitor), width, height, opacity);
+}
+
+void RawSetOpacity(RawOverlaySurface* overlay, int opacity) { overlay->SetOpacity(opacity); }
+void RawHide(RawOverlaySurface* overlay) { overlay->Hide(); }
+void RawDestroy(RawOverlaySurface* overlay) { delete overlay; }
+
 } // namespace
 
 extern "C" __attribute__((visibility("default")))
 const LayerShellCalls* QuietlightLayerShellCalls() {
-    static const LayerShellCalls calls{Supported, Prepare, SetMonitor};
+    static const LayerShellCalls calls{Supported,     Prepare,       SetMonitor, RawSupported,
+                                       RawCreate,     RawShow,       RawSetOpacity,
+                                       RawHide,       RawDestroy};
     return &calls;
 }

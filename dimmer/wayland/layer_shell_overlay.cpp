@@ -3,9 +3,10 @@
 
 #include <gtk/gtk.h>
 
-#include "dimmer/wayland/layer_shell_module.h"
 #include "dimmer/frame_overlay.h"
 #include "dimmer/overlay_placement.h"
+#include "dimmer/wayland/layer_shell_module.h"
+#include "dimmer/wayland/layer_surface_overlay.h"
 
 namespace {
 
@@ -35,7 +36,11 @@ bool Serves(const OpenedSession& session) {
 
 const FramePlacing kPlacing{Prepare, ShowOnMonitor, MoveToMonitor};
 
+// The module's own surfaces where the compositor scales a one-pixel buffer to the output (a
+// fade step then costs a few bytes); otherwise a window, which the toolkit repaints whole at
+// every step, as it cannot set a window's opacity on Wayland.
 std::unique_ptr<MonitorOverlay> Make(OverlayInputHandler onInput) {
+    if (LayerSurfaceOverlaysUsable()) return MakeLayerSurfaceOverlay(std::move(onInput));
     return MakeFrameOverlay(kPlacing, std::move(onInput));
 }
 
