@@ -28,7 +28,9 @@ function(quietlight_read_floors)
   set(floor 0)
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "#.*" "" line "${line}")
-    if(NOT line MATCHES ":")
+    # A floor's line is one name and its folders; "platforms dimmer:" and "makers dimmer:" lines
+    # say what lies inside one folder, not a floor.
+    if(NOT line MATCHES "^[ \t]*[A-Za-z_]+:")
       continue()
     endif()
     string(REGEX REPLACE "^[^:]*:" "" folders "${line}")
